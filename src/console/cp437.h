@@ -1,0 +1,25 @@
+// Code page 437, the PC's character set: every byte has a glyph, and typed Unicode maps back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvalen::console {
+
+// The glyph a byte shows (0x00 a blank, 0x01 a smiley, 0x7F a house).
+char32_t Cp437ToUnicode(uint8_t byte);
+// The byte of a character, or nothing when code page 437 has no form for it.
+std::optional<uint8_t> UnicodeToCp437(char32_t codePoint);
+
+std::string Cp437ToUtf8(std::string_view bytes);
+// UTF-8 to code page 437: a character without a form becomes `replacement` (dropped when it is 0);
+// *complete tells whether every character had a form and the text was valid UTF-8.
+std::string Utf8ToCp437(std::string_view text, char replacement = '?', bool* complete = nullptr);
+
+std::vector<char32_t> DecodeUtf8(std::string_view text, bool* valid = nullptr);
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+}  // namespace korvalen::console

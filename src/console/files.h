@@ -1,0 +1,46 @@
+// Small file helpers shared by the readers and writers of the game's data files. Numbers are read
+// and written byte by byte, little-endian; files rewritten whole go through a temporary file and a
+// rename, so a crash leaves the old file or the new one, never half of one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace korvalen::console {
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path);
+
+// Writes data to a temporary file beside path, flushes it to disk and renames it over path.
+// Returns an empty string on success, else what went wrong (the old file then stays as it was).
+std::string WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> data);
+
+// Writes data at offset into an existing file (created when missing), leaving every other byte as
+// it was. Returns an empty string on success, else what went wrong.
+std::string WriteBytesAt(const std::filesystem::path& path, uint64_t offset,
+                         std::span<const uint8_t> data);
+
+// A data file in folder under its fixed name, or a copy whose name differs only in case
+// (korvalen.ans, as copied from an old disk). The fixed name when neither exists.
+std::filesystem::path FindDataFile(const std::filesystem::path& folder, const std::string& name);
+
+inline uint16_t ReadLe16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t ReadLe32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void AppendLe16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v & 0xFF));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void AppendLe32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
+}
+
+}  // namespace korvalen::console

@@ -1,0 +1,12 @@
+#include "console/random.h"
+
+#include <chrono>
+
+namespace korvalen::console {
+
+void Random::SeedFromTimeOfDay() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  Seed(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+}
+
+}  // namespace korvalen::console

@@ -1,0 +1,15 @@
+// The closing screen every regular way out of the program ends on.
+#pragma once
+
+#include "game/game_state.h"
+
+namespace korvalen {
+
+// The thanks and the maker's lines, a wait of up to 60 ticks that a key cuts short, the cleared
+// white-on-black screen; then the program ends with status 0 (throws console::ProgramExit).
+[[noreturn]] void ShowExitScreen(Game& game);
+
+// The way out from a prompt before the first game: grey rows 1-20, rows 21-25 in lowerAttribute.
+[[noreturn]] void LeaveGame(Game& game, int lowerAttribute);
+
+}  // namespace korvalen

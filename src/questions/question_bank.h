@@ -1,0 +1,33 @@
+// The question bank: the question file of fixed-size records, the shuffled question order that
+// lasts across runs, and the position in it kept in the state file.
+#pragma once
+
+#include "game/game_state.h"
+
+namespace korvalen {
+
+inline constexpr const char* kQuestionFile = "KORVALEN.ANS";
+inline constexpr const char* kOrderFile = "KORVALEN.QUE";
+inline constexpr const char* kStateFile = "KORVALEN.CFG";
+
+// Record layout: three 36-character question lines, four 24-character answers, the letter.
+constexpr int kRecordSize = 205;
+constexpr int kQuestionLineWidth = 36;
+constexpr int kAnswerWidth = 24;
+
+// Start-up, before the title screen: the state file's first word into bank.savedPosition.
+void ReadSavedPosition(Game& game);
+// Reads the count and the order; resumes at the saved position or draws a new order.
+void PrepareQuestionOrder(Game& game);
+// Draws a new order with its notice on row 25, writes it, restarts at position 1 and saves that.
+void ShuffleQuestions(Game& game);
+// Writes state.questionPosition as the state file's first word; every other byte stays.
+void SaveQuestionPosition(Game& game);
+// Before every further game: saves the position and draws a new order if too few questions are left.
+void PrepareFurtherGame(Game& game);
+// The record at the current position into game.question, its number into game.recordNumber.
+void LoadQuestion(Game& game);
+// Alt-N: "Record # " and the position on row 24 until a key is pressed.
+void ShowRecordNumber(Game& game);
+
+}  // namespace korvalen
