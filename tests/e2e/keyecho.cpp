@@ -40,7 +40,6 @@ void DrawSamples(Console& con, Platform& platform) {
   con.WriteText("R", 5, 3, 0x70);
   con.WriteText("W", 5, 5, 0x0F);
   Pad(con, "KEYS 0", 10);
-  Pad(con, "LAST", 11);
 }
 
 int Run(const TerminalOptions& options, const std::string& program) {
@@ -57,8 +56,7 @@ int Run(const TerminalOptions& options, const std::string& program) {
     }
     const int code = key.size() == 1 ? static_cast<uint8_t>(key[0]) : -static_cast<uint8_t>(key[1]);
     ++count;
-    Pad(con, "KEYS " + std::to_string(count), 10);
-    Pad(con, "LAST " + std::to_string(code), 11);
+    Pad(con, "KEYS " + std::to_string(count) + " LAST " + std::to_string(code), 10);
     if (code == 24) return 0;  // Ctrl+X
     if (code == 18) {          // Ctrl+R
       const bool ran = platform->runProgram(program);

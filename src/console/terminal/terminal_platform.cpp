@@ -378,6 +378,9 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   nonl();
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
+  // Every screen shown is drawn whole: curses would otherwise break off an update when a key is
+  // waiting, and the player would see half of a screen.
+  typeahead(-1);
   escDelayMs_ = std::max(get_escdelay(), 1);
   SetUpColours(options.colour && !NoColorRequested());
   decoder_ = KeyDecoder(MakeKeyMap());
@@ -468,9 +471,7 @@ void TerminalPlatform::Layout() {
   tooSmall_ = small;
   top_ = small ? 0 : (rows_ - kRows) / 2;
   left_ = small ? 0 : (cols_ - kColumns) / 2;
-  // Everything is drawn again, and the whole terminal painted: no theme shows around the game.
-  const CellLook margin = LookOf(0x00, mode_, true, false);
-  bkgdset(static_cast<chtype>(' ') | static_cast<chtype>(COLOR_PAIR(margin.pair)));
+  // Everything is drawn again, margin and all.
   erase();
   clearok(curscr, TRUE);
 }
@@ -524,6 +525,24 @@ void TerminalPlatform::DrawMessage() {
 }
 
 void TerminalPlatform::DrawCells() {
+  // The margin around the game is painted black, so no theme of the terminal shows. (Not through
+  // the window's background: that would also colour every cell drawn in pair 0.)
+  if (rows_ > kRows || cols_ > kColumns) {
+    const CellLook margin = LookOf(0x00, mode_, true, false);
+    cchar_t blank{};
+    const wchar_t space[2] = {L' ', L'\0'};
+    setcchar(&blank, space, A_NORMAL, static_cast<short>(margin.pair), nullptr);
+    for (int row = 0; row < rows_; ++row) {
+      const bool gameRow = row >= top_ && row < top_ + kRows;
+      const int right = cols_ - left_ - kColumns;
+      if (!gameRow) {
+        mvhline_set(row, 0, &blank, cols_);
+        continue;
+      }
+      if (left_ > 0) mvhline_set(row, 0, &blank, left_);
+      if (right > 0) mvhline_set(row, left_ + kColumns, &blank, right);
+    }
+  }
   blinkOff_ = !terminalBlinks_ && BlinkOffNow();
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
