@@ -3,7 +3,8 @@
 //
 //   keyecho [--mono] [--nosound] [--run NAME]
 //
-// Ctrl+X ends it (status 0), Ctrl+R runs NAME through the platform, Ctrl+K crashes it on purpose.
+// Ctrl+X ends it (status 0), Ctrl+R runs NAME through the platform, Ctrl+T sounds 441 Hz for nine
+// ticks, Ctrl+U shows the cursor at row 12, column 5, Ctrl+K crashes it on purpose.
 // Row 1: "KEYECHO COLOUR" or "KEYECHO MONO" (the platform's display kind).
 // Row 2: 'A'-'P' in the foregrounds 0-15 on black; row 3: '0'-'7' in white on backgrounds 0-7.
 // Row 4: glyphs 0x01 0x7F 0xB0 0xB1 0xB2 0xC9 0xCD 0xBB 0xDB 0xE1 in yellow on blue; row 5 column
@@ -61,6 +62,11 @@ int Run(const TerminalOptions& options, const std::string& program) {
     if (code == 18) {          // Ctrl+R
       const bool ran = platform->runProgram(program);
       Pad(con, ran ? "RAN 1" : "RAN 0", 23);
+    }
+    if (code == 20) con.Tone(441, 9);  // Ctrl+T
+    if (code == 21) {                  // Ctrl+U
+      con.MoveCursor(12, 5);
+      con.SetCursorVisible(true);
     }
     if (code == 11) std::raise(SIGSEGV);  // Ctrl+K
   }

@@ -1,16 +1,21 @@
 // The terminal platform in a real pseudo-terminal, driven through the keyecho program: keys as
 // terminals send them, the colours and glyphs of its cells, a terminal too small, signals, and
 // running another program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -148,6 +153,10 @@ struct TermKeys {
   std::string term;
   const std::vector<KeyCase>* own;
 };
+
+void PrintTo(const TermKeys& keys, std::ostream* out) {
+  *out << keys.term;
+}
 
 class KeyTable : public ::testing::TestWithParam<TermKeys> {};
 
@@ -349,6 +358,19 @@ std::string WayName(const ::testing::TestParamInfo<int>& way) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, Monochrome, ::testing::Values(0, 1, 2), WayName);
 
+TEST(Rendering, TheCursorIsHiddenUntilShownWhereTheGamePutsIt) {
+  auto options = KeyEcho();
+  options.rows = 27;  // one row above and below the game
+  PtyTerminal term(options);
+  ASSERT_TRUE(term.WaitForText(2, 1, "KEYECHO")) << term.Dump();
+  EXPECT_FALSE(term.CursorVisible());
+  term.Send("\x15");  // Ctrl+U
+  EXPECT_TRUE(term.WaitFor([&] {
+    return term.CursorVisible() && term.Cursor() == std::make_pair(13, 5);
+  })) << term.Cursor().first
+      << "," << term.Cursor().second;
+}
+
 // --- The size of the terminal ---
 
 TEST(Size, CentredInALargerTerminalWithTheMarginPainted) {
@@ -465,6 +487,80 @@ TEST(Ending, ACrashRestoresTheTerminalFirst) {
   ExpectRestored(term);
 }
 
+TEST(Ending, NoTerminalToRunInIsANotice) {
+  // Standard input is not a terminal: the program says so and ends with status 1.
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDERR_FILENO);
+    execl(KORVALEN_KEYECHO, "keyecho", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST(Ending, AnUnknownTerminalIsANotice) {
+  PtyTerminal term(KeyEcho("no-such-terminal"));
+  auto status = term.WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->Status(), 1);
+  EXPECT_TRUE(term.ScreenContains("TERM=no-such-terminal")) << term.Dump();
+  EXPECT_TRUE(term.Modes().c_lflag & ECHO);
+}
+
+// --- The speaker ---
+
+TEST(Speaker, ATonePlaysOnTheSoundDeviceForItsTicks) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/korvalen-audio-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path file = fs::path(pattern) / "speaker.raw";
+  auto options = KeyEcho();
+  // SDL's disk driver writes the samples to a file, one buffer (11.6 ms) every 12 ms: a device
+  // a little slower than real time, as a sound card may be.
+  options.env = {{"SDL_AUDIODRIVER", "disk"},
+                 {"SDL_DISKAUDIOFILE", file.string()},
+                 {"SDL_DISKAUDIODELAY", "12"}};
+  PtyTerminal term(options);
+  ASSERT_TRUE(Started(term));
+  term.Send("\x14");  // Ctrl+T: 441 Hz for nine ticks
+  std::vector<int16_t> samples;
+  auto toneAndSilenceAfter = [&] {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    samples.resize(bytes.size() / 2);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    size_t last = samples.size();
+    while (last > 0 && samples[last - 1] == 0) --last;
+    // Done when the tone has sounded and a tenth of a second of silence followed it.
+    return last > 0 && samples.size() - last > 4410;
+  };
+  ASSERT_TRUE(term.WaitFor(toneAndSilenceAfter)) << samples.size() << " samples";
+  size_t first = 0;
+  while (samples[first] == 0) ++first;
+  size_t last = samples.size();
+  while (samples[last - 1] == 0) --last;
+  // A pause of n ticks lasts between n - 1 and n tick periods (2422.9 samples each at 44.1 kHz).
+  const double tickSamples = 44100.0 * 65536 / 1193180;
+  EXPECT_GE(static_cast<double>(last - first), 8 * tickSamples - 10);
+  EXPECT_LE(static_cast<double>(last - first), 9 * tickSamples + 200);
+  // 441 Hz: the sign changes every 50 samples, the level is the same throughout.
+  const size_t middle = first + 1000;
+  size_t edge = middle;
+  while ((samples[edge] > 0) == (samples[middle] > 0)) ++edge;
+  for (size_t i = edge; i < edge + 500; ++i) {
+    ASSERT_EQ(samples[i] > 0, (((i - edge) / 50) % 2 == 0) == (samples[edge] > 0))
+        << "sample " << i;
+    ASSERT_EQ(std::abs(samples[i]), std::abs(samples[middle]));
+  }
+  fs::remove_all(pattern);
+}
+
 // --- Waiting costs nothing ---
 
 long CpuTicks(pid_t pid) {
@@ -522,6 +618,10 @@ struct RunCase {
   bool strayInWorkingDir;
   std::string shown;
 };
+
+void PrintTo(const RunCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class RunProgramTable : public ::testing::TestWithParam<RunCase> {};
 

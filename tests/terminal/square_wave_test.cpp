@@ -103,11 +103,13 @@ class SpeakerTimelineTest : public ::testing::Test {
   int64_t clockNs = 1'000'000'000;  // the clock when the audio first asks
   std::vector<int16_t> samples;
 
-  void RenderBuffer(size_t count) {
+  // Renders count samples at the clock, then moves the clock on by as long as they play (times
+  // pace: a device that asks too fast has a pace below 1).
+  void RenderBuffer(size_t count, double pace = 1.0) {
     std::vector<int16_t> out(count, 12345);
     timeline.Render(out, clockNs);
     samples.insert(samples.end(), out.begin(), out.end());
-    clockNs += static_cast<int64_t>(count) * kNsPerSecond / kSlowRate;
+    clockNs += static_cast<int64_t>(pace * static_cast<double>(count) * kNsPerSecond / kSlowRate);
   }
   static int64_t Ms(int64_t ms) { return ms * 1'000'000; }
 };
@@ -179,6 +181,14 @@ TEST_F(SpeakerTimelineTest, FollowsTheClockAgainAfterTheDeviceStalled) {
   const int64_t anchorSample = 64;
   // Now sample 64 plays at the clock of its render call (plus the latency).
   EXPECT_EQ(timeline.SampleAt(clockNs - Ms(8)), anchorSample + kLatency);
+}
+
+TEST_F(SpeakerTimelineTest, ADeviceThatAsksTooFastNeverMakesChangesLate) {
+  for (int i = 0; i < 50; ++i) {
+    RenderBuffer(8, 0.5);  // samples asked for twice as fast as they play
+    // A change made now still lies ahead of everything rendered.
+    ASSERT_GE(timeline.SampleAt(clockNs), timeline.NextSample()) << "buffer " << i;
+  }
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ int64_t MonotonicNs() {
 
 namespace {
 constexpr int kRateHz = 44100;
-// 512 samples: about 11.6 ms a buffer.
+// 512 samples: about 11.6 ms a buffer. (SDL 2.26 overruns its own buffer with sizes that are not
+// a power of two.)
 constexpr int kBufferSamples = 512;
 
 // While alive, whatever SDL and the sound libraries below it print to stderr goes nowhere.

@@ -49,18 +49,18 @@ void SpeakerTimeline::Schedule(uint32_t freqHz, int64_t atNs) {
 }
 
 void SpeakerTimeline::Render(std::span<int16_t> out, int64_t nowNs) {
-  // The sample clock and the monotonic clock run apart a little over a long run (and a device may
-  // stall): follow the clock again when they differ by more than 50 ms.
-  if (!anchored_) {
+  // A change made now lands at SampleAt(now). A device that asks for samples faster than they play
+  // (the dummy and disk drivers' timers are coarse) would have this buffer reach past that point,
+  // making changes late: follow the clock again at once. One that lags (a stall) is followed once
+  // it is 200 ms behind; until then every change keeps its exact place.
+  const int64_t end = next_sample_ + static_cast<int64_t>(out.size());
+  if (!anchored_ || end > SampleAt(nowNs) ||
+      SampleAt(nowNs) - latency_samples_ - next_sample_ > rate_hz_ / 5) {
     anchored_ = true;
-    anchor_ns_ = nowNs;
-    anchor_sample_ = next_sample_;
-  } else if (std::llabs(SampleAt(nowNs) - latency_samples_ - next_sample_) > rate_hz_ / 20) {
     anchor_ns_ = nowNs;
     anchor_sample_ = next_sample_;
   }
   size_t done = 0;
-  const int64_t end = next_sample_ + static_cast<int64_t>(out.size());
   while (done < out.size()) {
     int64_t until = end;
     if (!changes_.empty()) {

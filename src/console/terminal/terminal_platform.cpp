@@ -45,6 +45,9 @@ constexpr int kEscDelayMs = 100;
 // A read that fails at once this many times in a row, with no key and no signal, is an input that
 // has ended (a closed window) even where the terminal does not say so.
 constexpr int kEndOfInputErrors = 50;
+// The longest a single read waits. A signal that lands just before a read starts does not wake it,
+// so every wait looks at the signals again at least this often: two wake-ups a second cost nothing.
+constexpr int kLongestReadMs = 500;
 
 // --- What the signal handlers may touch: plain data, set up before they are installed. ---
 volatile sig_atomic_t gSignal = 0;         // SIGINT, SIGTERM or SIGHUP that reached the game
@@ -635,6 +638,7 @@ std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
           waitMs = waitMs < 0 ? MsToNextBlink() : std::min(waitMs, MsToNextBlink());
         break;
     }
+    if (waitMs < 0 || waitMs > kLongestReadMs) waitMs = kLongestReadMs;
     const Read read = ReadTerminal(waitMs);
     switch (read.kind) {
       case ReadKind::kResize:
