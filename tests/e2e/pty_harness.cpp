@@ -87,6 +87,7 @@ PtyTerminal::PtyTerminal(const ChildOptions& options)
   if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
   if (pid_ == 0) {
     if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) _exit(126);
+    for (int sig : options.ignoredSignals) signal(sig, SIG_IGN);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -57,7 +57,8 @@ struct ChildOptions {
   // Set in the child after the defaults (LANG=C.UTF-8, SDL_AUDIODRIVER=dummy; LINES, COLUMNS,
   // ESCDELAY, NO_COLOR, LC_ALL, TMUX and STY removed). An empty value is set as empty.
   std::vector<std::pair<std::string, std::string>> env{};
-  std::vector<std::string> unset{};  // removed from the child's environment after that
+  std::vector<std::string> unset{};   // removed from the child's environment after that
+  std::vector<int> ignoredSignals{};  // started with these signals ignored, as nohup does
 };
 
 struct ExitStatus {

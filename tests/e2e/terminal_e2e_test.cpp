@@ -473,6 +473,19 @@ TEST(Ending, AClosedWindowEndsTheProgramAsAHangup) {
   EXPECT_EQ(status->Status(), 129);
 }
 
+TEST(Ending, TheEndOfInputCountsAsAHangup) {
+  // Started with hang-ups ignored, the program sees its closed terminal only as input that has
+  // ended: it must end all the same, neither spinning nor hanging.
+  auto options = KeyEcho();
+  options.ignoredSignals = {SIGHUP};
+  PtyTerminal term(options);
+  ASSERT_TRUE(Started(term));
+  term.CloseTerminal();
+  auto status = term.WaitExit();
+  ASSERT_TRUE(status) << "still running after its terminal closed";
+  EXPECT_EQ(status->Status(), 129);
+}
+
 TEST(Ending, ACrashRestoresTheTerminalFirst) {
   PtyTerminal term(KeyEcho());
   ASSERT_TRUE(Started(term));

@@ -43,7 +43,8 @@ namespace {
 // long enough for a sequence split on a slow link, short enough that Esc alone feels immediate.
 constexpr int kEscDelayMs = 100;
 // A read that fails at once this many times in a row, with no key and no signal, is an input that
-// has ended (a closed window) even where the terminal does not say so.
+// has ended (a closed window) even where the terminal does not say so. A genuine end makes every
+// read fail within microseconds, so this costs a few milliseconds at most.
 constexpr int kEndOfInputErrors = 50;
 // The longest a single read waits. A signal that lands just before a read starts does not wake it,
 // so every wait looks at the signals again at least this often: two wake-ups a second cost nothing.
@@ -276,7 +277,10 @@ class TerminalPlatform final : public Platform {
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
-  int64_t nowNs() override { return MonotonicNs() - startNs_ - PausedNs(); }
+  int64_t nowNs() override {
+    const int64_t now = MonotonicNs();
+    return now - startNs_ - PausedNs(now);
+  }
   void show(const ScreenImage& cells, const CursorState& cursor) override;
   std::optional<KeyCode> readKey(int64_t deadlineNs) override;
   void speaker(uint32_t freqHz, int64_t atNs) override;
@@ -298,8 +302,9 @@ class TerminalPlatform final : public Platform {
   void SetUpColours(bool wanted);
   void InstallSignalHandlers();
   void RemoveSignalHandlers();
-  int64_t PausedNs() const {
-    return pausedNs_ + (pauseStartNs_ >= 0 ? MonotonicNs() - pauseStartNs_ : 0);
+  // The time the clock has stood still up to monotonic time now.
+  int64_t PausedNs(int64_t now) const {
+    return pausedNs_ + (pauseStartNs_ >= 0 ? now - pauseStartNs_ : 0);
   }
   // Takes the terminal's size as it is now; starts or ends the stand-still of the clock.
   void Layout();
@@ -363,6 +368,7 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   }
   taken_ = true;
   gLive = this;
+  gSignal = 0;
   static bool atExitRegistered = false;
   if (!atExitRegistered) {
     std::atexit(RestoreAtExit);
@@ -425,8 +431,13 @@ void TerminalPlatform::InstallSignalHandlers() {
   // No SA_RESTART: the signal must wake the waiting read so the game can end at once.
   action.sa_handler = OnExitSignal;
   sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < std::size(kExitSignals); ++i)
+  for (size_t i = 0; i < std::size(kExitSignals); ++i) {
     sigaction(kExitSignals[i], &action, &exitPrevious_[i]);
+    // A signal the game was started with ignored (nohup) stays ignored. A closed terminal is then
+    // still seen: as the end of input.
+    if (exitPrevious_[i].sa_handler == SIG_IGN)
+      sigaction(kExitSignals[i], &exitPrevious_[i], nullptr);
+  }
   struct sigaction crash {};
   crash.sa_handler = OnCrashSignal;
   sigemptyset(&crash.sa_mask);
@@ -594,13 +605,17 @@ TerminalPlatform::Read TerminalPlatform::ReadTerminal(int waitMs) {
     earlyErrors_ = 0;
     return {ReadKind::kInput, TerminalInput::Character(static_cast<char32_t>(ch))};
   }
-  // Nothing came. When a wait ends long before its time, a signal woke it, or the input has ended.
-  if (waitMs == 0 || gSignal != 0) return {ReadKind::kTimeout, {}};
-  const int64_t waitedMs = (MonotonicNs() - before) / 1'000'000;
-  if (waitMs > 0 && waitedMs + 1 >= waitMs) return {ReadKind::kTimeout, {}};
+  // Nothing came. A wait that ended at once was woken by a signal, or the input has ended: the
+  // terminal says so (a hang-up on standard input), or reads keep failing at once with no key.
+  if (waitMs < 5 || gSignal != 0) return {ReadKind::kTimeout, {}};
+  if (MonotonicNs() - before >= 1'000'000) {
+    earlyErrors_ = 0;
+    return {ReadKind::kTimeout, {}};
+  }
   pollfd in{STDIN_FILENO, POLLIN, 0};
-  if (poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+  if (poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     return {ReadKind::kEnd, {}};
+  }
   if (++earlyErrors_ >= kEndOfInputErrors) return {ReadKind::kEnd, {}};
   return {ReadKind::kTimeout, {}};
 }
@@ -661,7 +676,7 @@ std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
 }
 
 void TerminalPlatform::speaker(uint32_t freqHz, int64_t atNs) {
-  if (audio_) audio_->Set(freqHz, atNs + startNs_ + PausedNs());
+  if (audio_) audio_->Set(freqHz, atNs + startNs_ + PausedNs(MonotonicNs()));
 }
 
 bool TerminalPlatform::runProgram(const std::string& name) {
