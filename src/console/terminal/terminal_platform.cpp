@@ -251,11 +251,13 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
     std::string word = text.substr(at, end - at);
     at = end + 1;
     if (word.empty()) continue;
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+    // Two blanks after a full stop, one between other words.
+    const std::string blank = !line.empty() && line.back() == '.' ? "  " : " ";
+    if (!line.empty() && static_cast<int>(line.size() + blank.size() + word.size()) > width) {
       lines.push_back(line);
       line.clear();
     }
-    if (!line.empty()) line += ' ';
+    if (!line.empty()) line += blank;
     line += word;
     while (static_cast<int>(line.size()) > width && width > 0) {
       lines.push_back(line.substr(0, static_cast<size_t>(width)));
@@ -519,9 +521,10 @@ void TerminalPlatform::Draw() {
 
 void TerminalPlatform::DrawMessage() {
   erase();
+  const std::string need = std::to_string(kColumns) + "x" + std::to_string(kRows);
   const std::string text = "Korvalen needs a terminal of at least " + std::to_string(kColumns) +
-                           "x" + std::to_string(kRows) + " (columns x rows); this one is " +
-                           std::to_string(cols_) + "x" + std::to_string(rows_) +
+                           " columns and " + std::to_string(kRows) + " rows (" + need +
+                           "); this one is " + std::to_string(cols_) + "x" + std::to_string(rows_) +
                            ".  Please make it larger.";
   const auto lines = Wrap(text, std::max(cols_, 1));
   const CellLook look = LookOf(0x07, mode_, true, false);
