@@ -47,6 +47,17 @@ inline std::vector<uint8_t> QuestionFileBytes(const std::vector<FixtureQuestion>
   return out;
 }
 
+// A stretch of a row of the console's cells as they are now (the platform holds the last screen
+// shown, which is older when no wait came since).
+inline std::string CellText(const console::Console& console, int row, int column, int length) {
+  std::string out;
+  for (int i = 0; i < length; ++i) {
+    out += static_cast<char>(
+        console.cells()[static_cast<size_t>(console::CellIndex(row, column + i))].character);
+  }
+  return out;
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempFolder {
  public:
