@@ -5,16 +5,37 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/virtual_platform.h"
 #include "game/game_state.h"
 
 namespace korvalen {
+
+// The virtual platform that also keeps every screen it was shown.
+class RecordingPlatform : public console::VirtualPlatform {
+ public:
+  void show(const console::ScreenImage& cells, const console::CursorState& cursor) override {
+    VirtualPlatform::show(cells, cursor);
+    screens.push_back(cells);
+  }
+  std::vector<console::ScreenImage> screens;
+};
+
+inline std::string TextOf(const console::ScreenImage& image, int row, int column, int length) {
+  std::string s;
+  for (int i = 0; i < length; ++i) {
+    s += static_cast<char>(
+        image[static_cast<size_t>(console::CellIndex(row, column) + i)].character);
+  }
+  return s;
+}
 
 class ResultsTest : public ::testing::Test {
  protected:
@@ -64,13 +85,11 @@ class ResultsTest : public ::testing::Test {
     return game.console.cells()[static_cast<size_t>(console::CellIndex(row, column))];
   }
   std::string Text(int row, int column, int length) {
-    std::string s;
-    for (int i = 0; i < length; ++i) s += static_cast<char>(At(row, column + i).character);
-    return s;
+    return TextOf(game.console.cells(), row, column, length);
   }
 
   std::filesystem::path folder;
-  console::VirtualPlatform platform;
+  RecordingPlatform platform;
   console::Console console{platform};
   Game game{console};
 };
