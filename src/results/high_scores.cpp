@@ -192,8 +192,11 @@ void UpdateHighScores(Game& game) {
       unreadable.empty() ? console::WriteFileAtomically(path, HighScoreFileBytes(entries, rank))
                          : "the stored table could not be read (" + unreadable + ")";
   if (!why.empty()) {
+    // Named as the player would look for it: the whole path from the root.
+    fs::path shown = fs::absolute(path, ec);
+    if (ec) shown = path;
     game.saveFailures.push_back("The high scores could not be saved to " +
-                                path.lexically_normal().string() + ": " + why + ".");
+                                shown.lexically_normal().string() + ": " + why + ".");
   }
 }
 
