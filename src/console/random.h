@@ -11,7 +11,14 @@ class Random {
  public:
   explicit Random(uint64_t seed = 1) : engine_(seed) {}
   void Seed(uint64_t seed) { engine_.seed(seed); }
+  // Seeds from the time of day, unless a test has pinned the generator.
   void SeedFromTimeOfDay();
+  // Tests fix the sequence: the generator takes this seed and the time-of-day reseeding that the
+  // game does before every shuffle leaves it alone from then on.
+  void Pin(uint64_t seed) {
+    Seed(seed);
+    pinned_ = true;
+  }
   // 53 random bits, so every double in [0, 1) on a 2^-53 grid is equally likely.
   double Uniform() {
     const uint64_t bits = engine_() >> 11;
@@ -20,6 +27,7 @@ class Random {
 
  private:
   std::mt19937_64 engine_;
+  bool pinned_ = false;
 };
 
 }  // namespace korvalen::console

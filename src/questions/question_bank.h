@@ -23,7 +23,8 @@ void PrepareQuestionOrder(Game& game);
 void ShuffleQuestions(Game& game);
 // Writes state.questionPosition as the state file's first word; every other byte stays.
 void SaveQuestionPosition(Game& game);
-// Before every further game: saves the position and draws a new order if too few questions are left.
+// Before every further game: saves the position and draws a new order if too few questions are
+// left.
 void PrepareFurtherGame(Game& game);
 // The record at the current position into game.question, its number into game.recordNumber.
 void LoadQuestion(Game& game);

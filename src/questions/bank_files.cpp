@@ -1,0 +1,70 @@
+#include "questions/bank_files.h"
+
+#include <string_view>
+
+#include "console/file_test.h"
+#include "console/files.h"
+#include "console/program_end.h"
+#include "questions/question_bank.h"
+
+namespace korvalen::bank_files {
+
+namespace fs = std::filesystem;
+
+fs::path PathOf(const Game& game, const char* name) {
+  return console::FindDataFile(game.folder, name);
+}
+
+bool Found(const fs::path& path) {
+  const std::string text = path.string();
+  // The file test takes names of up to 64 characters, as a player would type one; a data folder
+  // deeper in the file system than that is looked at directly rather than reported missing.
+  if (text.size() <= 64) return console::FileExists(text);
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+std::string RoleOf(const char* name) {
+  const std::string_view n(name);
+  if (n == kQuestionFile) return "question file";
+  if (n == kOrderFile) return "question order file";
+  if (n == kStateFile) return "state file";
+  return "file";
+}
+
+std::string FolderText(const Game& game) {
+  std::error_code ec;
+  fs::path folder = fs::absolute(game.folder, ec);
+  if (ec) folder = game.folder;
+  std::string text = folder.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string ShownPath(const Game& game, const fs::path& path) {
+  const std::string folder = FolderText(game);
+  return folder + (folder.ends_with('/') ? "" : "/") + path.filename().string();
+}
+
+std::string FileText(const Game& game, const fs::path& path, const char* name) {
+  const std::string shown = path.filename().empty() ? name : path.filename().string();
+  return "The " + RoleOf(name) + " " + shown + " in " + FolderText(game);
+}
+
+void MissingFile(const Game& game, const char* name) {
+  throw console::Notice("The " + RoleOf(name) + " " + name + " was not found in " +
+                        FolderText(game) + ".");
+}
+
+void DamagedFile(const Game& game, const fs::path& path, const char* name,
+                 const std::string& problem) {
+  throw console::Notice(FileText(game, path, name) + " " + problem + ".");
+}
+
+fs::path RequireFile(const Game& game, const char* name) {
+  const fs::path path = PathOf(game, name);
+  if (!Found(path)) MissingFile(game, name);
+  return path;
+}
+
+}  // namespace korvalen::bank_files

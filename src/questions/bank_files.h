@@ -1,0 +1,39 @@
+// How the question bank finds its three files and words what it tells about them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "game/game_state.h"
+
+namespace korvalen::bank_files {
+
+// The file in the data folder under its fixed name, or its lower-case copy.
+std::filesystem::path PathOf(const Game& game, const char* name);
+
+// The file test made before each of the three files is opened.
+bool Found(const std::filesystem::path& path);
+
+// "question file", "question order file" or "state file".
+std::string RoleOf(const char* name);
+
+// The data folder as the player would look for it: absolute, without a trailing slash.
+std::string FolderText(const Game& game);
+
+// The file's name in the data folder as FolderText shows it: /home/ann/korvalen/KORVALEN.CFG.
+std::string ShownPath(const Game& game, const std::filesystem::path& path);
+
+// "The question file KORVALEN.ANS in /home/ann/korvalen" - the start of every notice on a file.
+std::string FileText(const Game& game, const std::filesystem::path& path, const char* name);
+
+// Ends the program: the file is not in the data folder.
+[[noreturn]] void MissingFile(const Game& game, const char* name);
+
+// Ends the program: the file is there, but no game can be played with it.
+[[noreturn]] void DamagedFile(const Game& game, const std::filesystem::path& path, const char* name,
+                              const std::string& problem);
+
+// Checks that the file exists (else ends the program) and returns its path.
+std::filesystem::path RequireFile(const Game& game, const char* name);
+
+}  // namespace korvalen::bank_files

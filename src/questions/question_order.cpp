@@ -1,0 +1,213 @@
+// The shuffled question order and the position in it that lasts from one run to the next.
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "console/file_test.h"
+#include "console/files.h"
+#include "questions/bank_files.h"
+#include "questions/question_bank.h"
+
+namespace korvalen {
+
+namespace fs = std::filesystem;
+using bank_files::DamagedFile;
+using bank_files::RequireFile;
+
+namespace {
+
+// Up to `size` bytes from the start of a file; fewer when the file is shorter. Nothing when it
+// cannot be opened or read.
+std::optional<std::vector<uint8_t>> ReadFirstBytes(const fs::path& path, size_t size) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> data(size);
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size));
+  if (in.bad()) return std::nullopt;
+  data.resize(static_cast<size_t>(in.gcount()));
+  return data;
+}
+
+// The question count of the question file, checked against the limits of the order and of a game
+// and against the records the file really holds, so nothing is played from a bank that cannot last.
+int16_t ReadQuestionCount(const Game& game) {
+  const fs::path path = RequireFile(game, kQuestionFile);
+  const auto head = ReadFirstBytes(path, 2);
+  if (!head) DamagedFile(game, path, kQuestionFile, "could not be read");
+  if (head->size() < 2) {
+    DamagedFile(game, path, kQuestionFile,
+                "is damaged: it is too short to hold its question count");
+  }
+  const auto count = static_cast<int16_t>(console::ReadLe16(head->data()));
+  if (count < 0) {
+    DamagedFile(game, path, kQuestionFile,
+                "is damaged: its question count reads " + std::to_string(count));
+  }
+  if (count < kQuestionsPerGame) {
+    DamagedFile(game, path, kQuestionFile,
+                "holds " + std::to_string(count) + " questions; a game needs at least " +
+                    std::to_string(kQuestionsPerGame));
+  }
+  if (count > kMaxQuestions) {
+    DamagedFile(game, path, kQuestionFile,
+                "holds " + std::to_string(count) + " questions; the game takes at most " +
+                    std::to_string(kMaxQuestions));
+  }
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  if (ec) DamagedFile(game, path, kQuestionFile, "could not be read");
+  const uintmax_t records = (size - 2) / kRecordSize;
+  if (records < static_cast<uintmax_t>(count)) {
+    DamagedFile(game, path, kQuestionFile,
+                "is damaged: it should hold " + std::to_string(count) + " questions but has only " +
+                    std::to_string(records));
+  }
+  return count;
+}
+
+// Reads the order file into questionOrder[1] to questionOrder[questionCount]. True when those
+// values are exactly the record numbers 1 to questionCount, each once; a file cut short (a crash
+// while it was written) or one that belongs to a bank of another size is not.
+bool ReadQuestionOrder(Game& game) {
+  auto& bank = game.bank;
+  const int count = bank.questionCount;
+  const fs::path path = RequireFile(game, kOrderFile);
+  const auto bytes = ReadFirstBytes(path, static_cast<size_t>(count) * 4);
+  for (int i = 1; i <= count; ++i) bank.questionOrder[static_cast<size_t>(i)] = 0;
+  if (!bytes) return false;
+  const int values = static_cast<int>(bytes->size() / 4);
+  for (int i = 1; i <= values; ++i) {
+    const uint32_t bits = console::ReadLe32(bytes->data() + (i - 1) * 4);
+    bank.questionOrder[static_cast<size_t>(i)] = std::bit_cast<float>(bits);
+  }
+  if (values < count) return false;
+  std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
+  for (int i = 1; i <= count; ++i) {
+    const float v = bank.questionOrder[static_cast<size_t>(i)];
+    if (!(v >= 1 && v <= static_cast<float>(count)) || v != std::floor(v)) return false;
+    const auto record = static_cast<size_t>(v);
+    if (seen[record]) return false;
+    seen[record] = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ReadSavedPosition(Game& game) {
+  const fs::path path = RequireFile(game, kStateFile);
+  const auto head = ReadFirstBytes(path, 2);
+  if (!head) DamagedFile(game, path, kStateFile, "could not be read");
+  // A new, emptied or cut-off state file holds no position. 0 is taken as an order used up, so
+  // PrepareQuestionOrder draws a new one instead of asking record 0.
+  game.bank.savedPosition =
+      head->size() >= 2 ? static_cast<int16_t>(console::ReadLe16(head->data())) : 0;
+}
+
+void PrepareQuestionOrder(Game& game) {
+  game.random.SeedFromTimeOfDay();
+  auto& bank = game.bank;
+  bank.questionCount = ReadQuestionCount(game);
+  // The order is read on every call, also when a shuffle follows.
+  const bool orderSound = ReadQuestionOrder(game);
+  // Resume only while a whole game of unasked questions is left; a position below 1 (a new or
+  // zeroed state file) counts as used up.
+  if (orderSound && bank.savedPosition >= 1 &&
+      bank.savedPosition < bank.questionCount - kQuestionsPerGame) {
+    game.state.questionPosition = bank.savedPosition;
+    return;
+  }
+  ShuffleQuestions(game);
+}
+
+void ShuffleQuestions(Game& game) {
+  auto& con = game.console;
+  auto& bank = game.bank;
+  const int count = bank.questionCount;
+
+  // The notice on the bottom line, blinking, while the order is drawn.
+  std::array<console::ScreenCell, console::kColumns> bottomLine{};
+  con.SaveRegion(25, 1, 25, console::kColumns, bottomLine);
+  con.WriteText(std::string(console::kColumns, ' '), 25, 1, 14);
+  con.SetColor(31, 0);
+  con.MoveCursor(25, 1);
+  con.PrintText("Shuffling questions");
+  con.SetColor(15, 0);
+
+  for (int i = 1; i <= count; ++i) bank.questionOrder[static_cast<size_t>(i)] = -1;
+  const std::span<const float> placed(&bank.questionOrder[1], static_cast<size_t>(count));
+  for (int i = 1; i <= count; ++i) {
+    int r = 0;
+    do {
+      // The + 0.5 gives the last number half the chance of the others and 0 the other half,
+      // which is drawn again.
+      r = static_cast<int>(std::floor(game.random.Uniform() * count + 0.5));
+    } while (r == 0 || console::FindInArray(placed, count, r, 0, 0) != -1);
+    bank.questionOrder[static_cast<size_t>(i)] = static_cast<float>(r);
+    // One click per question placed paces the shuffle at a question a tick.
+    if (game.state.soundMode != SoundMode::kOff) con.Tone(100, 1);
+  }
+  con.RestoreRegion(25, 1, 25, console::kColumns, bottomLine);
+
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(count) * 4);
+  for (int i = 1; i <= count; ++i) {
+    console::AppendLe32(bytes, std::bit_cast<uint32_t>(bank.questionOrder[static_cast<size_t>(i)]));
+  }
+  // Through a temporary file and a rename: a crash leaves the old order or the new one whole.
+  const fs::path orderPath = bank_files::PathOf(game, kOrderFile);
+  const std::string why = console::WriteFileAtomically(orderPath, bytes);
+  if (!why.empty()) {
+    game.saveFailures.push_back("The new question order could not be saved to " +
+                                bank_files::ShownPath(game, orderPath) + ": " + why + ".");
+  }
+
+  game.state.questionPosition = 1;
+  SaveQuestionPosition(game);
+}
+
+void SaveQuestionPosition(Game& game) {
+  std::vector<uint8_t> word;
+  console::AppendLe16(word, static_cast<uint16_t>(game.state.questionPosition));
+  // One small write at offset 0: every other byte of the state file stays as it was.
+  const fs::path statePath = bank_files::PathOf(game, kStateFile);
+  const std::string why = console::WriteBytesAt(statePath, 0, word);
+  if (!why.empty()) {
+    game.saveFailures.push_back("The question position could not be saved to " +
+                                bank_files::ShownPath(game, statePath) + ": " + why + ".");
+  }
+}
+
+void PrepareFurtherGame(Game& game) {
+  SaveQuestionPosition(game);
+  game.bank.savedPosition = game.state.questionPosition;
+  // At exactly questionCount - 40 the next game's questions still come from the order.
+  if (game.state.questionPosition > game.bank.questionCount - kQuestionsPerGame) {
+    PrepareQuestionOrder(game);
+  }
+}
+
+void ShowRecordNumber(Game& game) {
+  auto& con = game.console;
+  con.SetColor(1, 7);
+  con.MoveCursor(24, 34);
+  con.PrintText("Record # ");
+  con.PrintUsing("###", game.state.questionPosition);
+  con.WaitKey();
+  // Put back the bar of row 24.
+  con.MoveCursor(24, 34);
+  if (game.state.monoDisplay) {
+    con.SetColor(15, 0);
+  } else {
+    con.SetColor(12, 4);
+  }
+  con.PrintText(std::string(18, '\xB2'));
+  con.SetColor(15, 0);
+}
+
+}  // namespace korvalen
