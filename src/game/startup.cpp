@@ -145,6 +145,8 @@ void ShowFatalError(console::Console& con, const std::string& error, const std::
   const int promptRow = std::min(reportRows + 2, console::kRows - 1);
   con.WriteText("Hit any key to return to system", promptRow, 1, 7);
   con.MoveCursor(promptRow + 1, 1);
+  // Shown before the wait, which may find that the terminal has gone.
+  con.Present();
   try {
     con.WaitKey();
   } catch (const console::SignalExit&) {
