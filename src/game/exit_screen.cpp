@@ -13,14 +13,15 @@ struct MakerLine {
   std::string_view text;
 };
 
+// The maker's lines, each centred on its row.
 constexpr std::array<MakerLine, 8> kMakerLines = {{
-    {11, "Korvalen, the sports-trivia quiz"},
-    {12, "is free software, made for today's terminals"},
-    {13, "after a 1990s text-mode quiz game."},
-    {15, "Read the manual: F1 twice on any help page,"},
-    {16, "or run korvadoc, or man korvalen."},
+    {11, "Korvalen: a sports-trivia quiz for one to four players."},
+    {12, "Free software, made for today's text terminals."},
+    {13, "No ads, no accounts, no network: just the game."},
+    {15, "The manual: F1 for help, then F1 again on the help page,"},
+    {16, "or run korvadoc in the game folder."},
     {17, "Make your own questions with korvabank."},
-    {18, "How to build, play and take part:"},
+    {18, "How to build it, report a fault or lend a hand:"},
     {20, "see the README that comes with the game."},
 }};
 
@@ -43,6 +44,9 @@ void ShowExitScreen(Game& game) {
   }
   con.SetColor(15, 0);
   con.ClearScreen();
+  // The clear keeps row 25, which LeaveGame(0) left black on black: the screen we leave behind is
+  // white on black all over.
+  con.FillRegion(25, 1, 25, 80, con.CurrentAttribute());
   con.Present();
   throw console::ProgramExit{0};
 }

@@ -1,13 +1,19 @@
-// The game itself once the game screen is up: the sound prompt, the players, then games of ten
-// rounds until the players leave.
+// The game loop: the sound prompt, the players and their names, and games of ten rounds in which
+// every player takes one turn per round.
 #pragma once
 
 #include "game/game_state.h"
 
 namespace korvalen {
 
-// Never returns: the program ends through the exit screen (console::ProgramExit) or another way out
-// that the entry catches.
-void PlayGame(Game& game);
+// The sound prompt; skipped when an option set the sound mode.
+void AskSound(Game& game);
+// The number of players and their names; skipped when P: preset a name.
+void EnterPlayers(Game& game);
+// Plays games with the same roster until the players leave; never returns (the program ends
+// through the exit screen).
+[[noreturn]] void RunGame(Game& game);
+// What start-up hands over to: AskSound, EnterPlayers, RunGame.
+[[noreturn]] void PlayGame(Game& game);
 
 }  // namespace korvalen

@@ -11,27 +11,6 @@
 
 #ifdef KORVALEN_HAVE_TERMINAL
 #include "console/terminal/terminal_platform.h"
-
-namespace {
-
-#ifndef KORVALEN_HAVE_GAME_LOOP
-// Until the game loop is built the run stops at the game screen, after a key.
-void GameScreenOnly(korvalen::Game& game) {
-  game.console.WaitKey();
-  throw korvalen::console::Notice(
-      "this build ends at the game screen: the game loop is not built.");
-}
-#endif
-
-korvalen::GameEntry Entry() {
-#ifdef KORVALEN_HAVE_GAME_LOOP
-  return korvalen::PlayGame;
-#else
-  return GameScreenOnly;
-#endif
-}
-
-}  // namespace
 #endif
 
 int main(int argc, char** argv) {
@@ -49,7 +28,7 @@ int main(int argc, char** argv) {
   try {
     std::unique_ptr<korvalen::console::Platform> platform =
         korvalen::console::MakeTerminalPlatform();
-    outcome = korvalen::RunKorvalen(*platform, args, ".", Entry());
+    outcome = korvalen::RunKorvalen(*platform, args, ".");
     // The platform goes here, and the terminal is back to normal before anything is printed.
   } catch (const korvalen::console::Notice& notice) {
     outcome.status = notice.status() != 0 ? notice.status() : korvalen::kStatusFailure;

@@ -394,6 +394,20 @@ TEST_F(QuestionOrder, LowerCaseCopiesAreFound) {
   EXPECT_EQ(ReadAll(folder / "korvalen.cfg"), StateBytes(1, "x"));
 }
 
+TEST_F(QuestionOrder, AFolderDeeperThanTheFileTestsNamesStillFindsItsFiles) {
+  // The file test takes names of up to 64 characters; the folder alone is longer here.
+  const fs::path deep = folder / std::string(70, 'd');
+  fs::create_directory(deep);
+  game.folder = deep;
+  WriteAll(deep / kQuestionFile, MakeBank(kCount));
+  WriteAll(deep / kOrderFile, OrderBytes(Identity(kCount)));
+  WriteAll(deep / kStateFile, StateBytes(9));
+  StartUp();
+  EXPECT_EQ(game.state.questionPosition, 9);
+  fs::remove(deep / kStateFile);
+  EXPECT_NE(NoticeOf([&] { ReadSavedPosition(game); }), "");
+}
+
 // --- Saves that fail ---
 
 TEST_F(QuestionOrder, FailedSavesAreToldNotPassedOver) {

@@ -1,0 +1,211 @@
+// Whole games on the virtual platform, played by a scripted player who reacts to the screen.
+#include "game/game_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "console/files.h"
+#include "console/program_end.h"
+#include "questions/question_bank.h"
+#include "support/fixture_game.h"
+
+namespace korvalen {
+namespace {
+
+using console::KeyCode;
+namespace key = console::key;
+
+// A bank of n questions; record q's right answer is "ABCD"[q % 4].
+std::vector<testing::FixtureQuestion> Bank(int n) {
+  std::vector<testing::FixtureQuestion> bank;
+  for (int q = 1; q <= n; ++q) {
+    bank.push_back({{"Question " + std::to_string(q), "second line", "third line"},
+                    {"ans A" + std::to_string(q), "ans B", "ans C", "ans D"},
+                    "ABCD"[q % 4]});
+  }
+  return bank;
+}
+
+std::vector<int> Order(int n) {
+  std::vector<int> order;
+  for (int q = 1; q <= n; ++q) order.push_back(q);
+  return order;
+}
+
+// Plays like a person at the keyboard: answers the prompt it sees, stops the spinner as soon as it
+// asks, and answers (or lets the time run out) when the countdown bar stands.
+class Player : public console::VirtualPlatform {
+ public:
+  // What to answer to a question for player p whose right letter is `right`: a letter or 0 (none).
+  std::function<KeyCode(int player, char right)> answer = [](int, char right) { return right; };
+  // Keys for the waits that take a key from a script: the names, the play-again question, ...
+  std::deque<KeyCode> keys;
+  int spins = 0;
+  bool sawThanks = false;
+  void show(const console::ScreenImage& cells, const console::CursorState& cursor) override {
+    VirtualPlatform::show(cells, cursor);
+    if (TextAt(9, 25, 30) == "Thanks for Playing Korvalen 95") sawThanks = true;
+  }
+  int questionsAnswered = 0;
+  std::vector<int> turnOrder;
+  std::function<int()> currentPlayer;
+  std::function<char()> rightLetter;
+
+  std::optional<KeyCode> readKey(int64_t deadlineNs) override {
+    const std::string row3 = TextAt(3, 19, 45);
+    const bool spinnerAsks = row3.find("Hit any key to stop spinner.") != std::string::npos;
+    if (spinnerAsks && !spinnerPressed_) {
+      spinnerPressed_ = true;
+      ++spins;
+      turnOrder.push_back(currentPlayer());
+      Press(' ');
+    }
+    if (!spinnerAsks) spinnerPressed_ = false;
+    const bool barStands = Screen()[console::CellIndex(3, 10)].character == 219;
+    if (barStands && !answered_) {
+      answered_ = true;
+      ++questionsAnswered;
+      if (KeyCode k = answer(currentPlayer(), rightLetter())) {
+        // ESC comes a moment later, so a full poll of the first second reads it.
+        PressAtNs(nowNs() + (k == key::kEsc ? console::TickStartNs(2) : 0), k);
+      }
+    }
+    if (!barStands) answered_ = false;
+    if (deadlineNs == console::kForever) {
+      // The start-of-turn prompt and the offer after a turn without points: any key goes on.
+      if (TextAt(8, 20, 21) == "F5 for correct answer" ||
+          row3.find("hit any key to start spinner.") != std::string::npos) {
+        Press(' ');
+      } else if (!keys.empty()) {
+        Press(keys.front());
+        keys.pop_front();
+      }
+    }
+    return VirtualPlatform::readKey(deadlineNs);
+  }
+
+ private:
+  bool spinnerPressed_ = false;
+  bool answered_ = false;
+};
+
+class GameLoopTest : public ::testing::Test {
+ protected:
+  GameLoopTest() {
+    folder.WriteFile("KORVALEN.ANS", testing::QuestionFileBytes(Bank(45)));
+    game.bank.questionCount = 45;
+    const auto order = Order(45);
+    for (size_t i = 0; i < order.size(); ++i)
+      game.bank.questionOrder[i + 1] = static_cast<float>(order[i]);
+    game.state.questionPosition = 1;
+    // The order file and the state file as a first start leaves them.
+    std::vector<uint8_t> que;
+    for (int q : order) {
+      const float f = static_cast<float>(q);
+      uint32_t bits;
+      std::memcpy(&bits, &f, 4);
+      console::AppendLe32(que, bits);
+    }
+    folder.WriteFile("KORVALEN.QUE", que);
+    folder.WriteFile("KORVALEN.CFG", {1, 0});
+    player.currentPlayer = [this] { return game.state.currentPlayer; };
+    player.rightLetter = [this] { return game.question.answerLetter; };
+  }
+
+  // Runs the game until it ends; the exit status.
+  int Play() {
+    try {
+      PlayGame(game);
+    } catch (const console::ProgramExit& e) {
+      return e.status;
+    }
+  }
+
+  void Keys(std::initializer_list<KeyCode> ks) { player.keys.insert(player.keys.end(), ks); }
+  void Text(const std::string& s) {
+    for (char c : s) player.keys.push_back(static_cast<KeyCode>(static_cast<uint8_t>(c)));
+  }
+
+  testing::TempFolder folder;
+  Player player;
+  console::Console console{player};
+  Game game{console, folder.path()};
+};
+
+TEST_F(GameLoopTest, ThreePlayersPlayTenRoundsInTurnAndTheWinnerIsRecorded) {
+  game.state.soundMode = SoundMode::kOff;
+  Keys({'3'});
+  Text("ANN\r");
+  Text(" BO\r");
+  Text("\r");  // a blank name becomes "Player 3"
+  // Ann always right, Bo always wrong, Player 3 lets the time run out.
+  player.answer = [](int p, char right) -> KeyCode {
+    if (p == 1) return right;
+    if (p == 2) return right == 'A' ? 'B' : 'A';
+    return 0;
+  };
+  Keys({'n', 'y'});  // no further game; leave
+  // The offer keys come between: the player presses any key whenever the offer or prompt stands.
+  EXPECT_EQ(Play(), 0);
+
+  std::vector<int> expected;
+  for (int r = 0; r < 10; ++r) expected.insert(expected.end(), {1, 2, 3});
+  EXPECT_EQ(player.turnOrder, expected);
+  EXPECT_EQ(game.state.questionPosition, 31);
+  // Every spin stopped at once lands on slot 10, worth 100; Ann answered each in the first second.
+  EXPECT_EQ(game.state.playerScores[1], 1000);
+  EXPECT_EQ(game.state.playerScores[2], 0);
+  EXPECT_EQ(game.state.playerScores[3], 0);
+  EXPECT_EQ(game.state.playerNames[2], " BO");
+  EXPECT_EQ(game.state.playerNames[3], "Player 3");
+  std::ifstream win(folder.path() / "KORVALEN.WIN", std::ios::binary);
+  const std::string table((std::istreambuf_iterator<char>(win)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(table.substr(0, 13), "ANN\r\n 1000 \r\n");
+  std::ifstream cfg(folder.path() / "KORVALEN.CFG", std::ios::binary);
+  EXPECT_EQ(cfg.get(), 31);
+  EXPECT_EQ(cfg.get(), 0);
+}
+
+TEST_F(GameLoopTest, EscDuringACountdownEndsTheGameAndTheSameQuestionComesFirstNextGame) {
+  game.state.soundMode = SoundMode::kOff;
+  game.state.playerNames[1] = "ANN";  // as if preset by P:
+  int countdowns = 0;
+  std::vector<int> records;
+  player.answer = [&](int, char right) -> KeyCode {
+    records.push_back(game.recordNumber);
+    return ++countdowns == 3 ? key::kEsc : right;
+  };
+  // The ESC reaches a full poll of the first second; the game ends with Ann's 200 points.
+  Keys({'y', 'n', 'y'});  // play again; after the second game, no further game; leave
+  EXPECT_EQ(Play(), 0);
+  ASSERT_GE(records.size(), 4u);
+  EXPECT_EQ(records[0], 1);
+  EXPECT_EQ(records[1], 2);
+  EXPECT_EQ(records[2], 3);  // ESC here: the turn does not count
+  EXPECT_EQ(records[3], 3);  // the next game asks it first
+  EXPECT_EQ(records.size(), 13u);
+}
+
+TEST_F(GameLoopTest, EscAtTheSoundPromptLeavesThroughTheExitScreen) {
+  Keys({key::kF2, 'x', key::kEsc});
+  EXPECT_EQ(Play(), 0);
+  EXPECT_TRUE(player.sawThanks);
+  EXPECT_EQ(player.RowText(9), std::string(80, ' '));
+  // Leaving before any turn writes nothing.
+  std::ifstream cfg(folder.path() / "KORVALEN.CFG", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cfg), {}), std::string("\x01\x00", 2));
+}
+
+TEST_F(GameLoopTest, SoundPromptAndPlayerCountPromptKeys) {
+  // F2 at the sound prompt is no toggle; at the player-count prompt it is.
+  Keys({key::kF2, 'n', '0', '5', key::kF2, key::kEsc});
+  EXPECT_EQ(Play(), 0);
+  EXPECT_EQ(game.state.soundMode, SoundMode::kOn);
+}
+
+}  // namespace
+}  // namespace korvalen

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <bit>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "bank_source.h"
+#include "console/console.h"
+#include "console/files.h"
+#include "console/virtual_platform.h"
+#include "game/game_state.h"
+#include "questions/question_bank.h"
+
+namespace korvalen::korvabank {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kStarterBank = fs::path(KORVALEN_SOURCE_DIR) / "data" / "questions.tsv";
+
+std::string ReadText(const fs::path& path) {
+  const auto bytes = console::ReadFileBytes(path);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : "";
+}
+
+// A good row whose question and answers carry its number, so rows never repeat.
+std::string GoodRow(int n) {
+  const std::string s = std::to_string(n);
+  return "Which team won final number " + s + "?\tTeam " + s + "a\tTeam " + s + "b\tTeam " + s +
+         "c\tTeam " + s + "d\t" + "ABCD"[n % 4] + "\tfootball\tFinal " + s + " was won by team " +
+         s + ".\n";
+}
+
+// Forty good rows: the smallest bank a game can be played with.
+std::string GoodRows(int count = kQuestionsPerGame) {
+  std::string out;
+  for (int n = 1; n <= count; ++n) out += GoodRow(n);
+  return out;
+}
+
+std::vector<std::string> Texts(const std::vector<Finding>& findings) {
+  std::vector<std::string> out;
+  for (const auto& f : findings) out.push_back(f.Text());
+  return out;
+}
+
+// --- Wrapping ---
+
+struct WrapCase {
+  std::string question;
+  std::optional<std::array<std::string, 3>> lines;  // unpadded; nothing when it does not fit
+};
+
+TEST(WrapQuestion, FillsThreeLinesOf36AtWordBoundaries) {
+  const std::string w36(36, 'w');
+  const std::vector<WrapCase> cases = {
+      {"Who won?", std::array<std::string, 3>{"Who won?", "", ""}},
+      {w36, std::array<std::string, 3>{w36, "", ""}},
+      {std::string(35, 'a') + " b", std::array<std::string, 3>{std::string(35, 'a'), "b", ""}},
+      {std::string(34, 'a') + " b",
+       std::array<std::string, 3>{std::string(34, 'a') + " b", "", ""}},
+      {w36 + " " + w36 + " " + w36, std::array<std::string, 3>{w36, w36, w36}},
+      {"  Who   won   it?  ", std::array<std::string, 3>{"Who won it?", "", ""}},
+      {w36 + " " + w36 + " " + w36 + " x", std::nullopt},
+      {std::string(37, 'w'), std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = WrapQuestion(c.question);
+    ASSERT_EQ(got.has_value(), c.lines.has_value()) << c.question;
+    if (!got) continue;
+    for (size_t i = 0; i < 3; ++i) {
+      std::string expected = (*c.lines)[i];
+      expected.resize(36, ' ');
+      EXPECT_EQ((*got)[i], expected) << c.question;
+    }
+  }
+}
+
+// --- Rows the compiler refuses ---
+
+struct BadRow {
+  std::string row;
+  std::string reason;
+  bool strict = false;
+};
+
+TEST(ReadSource, RefusesBadRowsEachWithFileLineAndReason) {
+  const std::string long36(36, 'x');
+  const std::vector<BadRow> rows = {
+      {"Who?\tA\tB\tC\tD",
+       "expected 8 tab-separated columns (question, answers A to D, letter, "
+       "category, fact), found 5"},
+      {"Who?\tA\tB\tC\tD\tA\tgolf\tfact\textra",
+       "expected 8 tab-separated columns (question, answers A to D, letter, category, fact), found "
+       "9"},
+      {"\tA\tB\tC\tD\tA\tgolf\tfact", "the question is empty"},
+      {long36 + " " + long36 + " " + long36 + " more?\tA\tB\tC\tD\tA\tgolf\tfact",
+       "the question does not fit in three lines of 36 characters"},
+      {std::string(37, 'y') + "?\tA\tB\tC\tD\tA\tgolf\tfact",
+       "the question does not fit in three lines of 36 characters"},
+      {"Who?\tA\tBBBBBBBBBBBBBBBBBBBBBBBBB\tC\tD\tA\tgolf\tfact",
+       "answer B is 25 characters long; at most 24 fit"},
+      {"Who?\tA\tB\t\tD\tA\tgolf\tfact", "answer C is empty"},
+      {"Who?\tA\tB\tC\t   \tA\tgolf\tfact", "answer D is empty"},
+      {"Who?\tA\tB\tC\tD\tE\tgolf\tfact", "the letter is \"E\"; it must be A, B, C or D"},
+      {"Who?\tA\tB\tC\tD\ta\tgolf\tfact", "the letter is \"a\"; it must be A, B, C or D"},
+      {"Who?\tA\tB\tC\tD\tAB\tgolf\tfact", "the letter is \"AB\"; it must be A, B, C or D"},
+      {"Who?\tA\tB\tC\tD\t\tgolf\tfact", "the letter is \"\"; it must be A, B, C or D"},
+      {"Who won in 1966 \xe2\x80\x93 and how?\tA\tB\tC\tD\tA\tgolf\tfact",
+       "the question: the character \"\xe2\x80\x93\" (U+2013) has no code page 437 form"},
+      {"Who?\t\xe2\x80\x9cThe Greatest\xe2\x80\x9d\tB\tC\tD\tA\tgolf\tfact",
+       "answer A: the character \"\xe2\x80\x9c\" (U+201C) has no code page 437 form"},
+      {"Who?\tA\tB\tC\x01\tD\tA\tgolf\tfact",
+       "answer C: the control character U+0001 has no code page 437 form"},
+      {"Who?\tA\tB\tC\tD\tA\tgolf\tfact \xff", "the line is not valid UTF-8"},
+      {"Which team won final number 7?\tX\tY\tZ\tW\tB\tgolf\tfact",
+       "the question is already in the bank (line 7)"},
+      {"which TEAM won  final number 7?\tX\tY\tZ\tW\tB\tgolf\tfact",
+       "the question is already in the bank (line 7)"},
+      {"Who?\tPele\tB\tpele\tD\tA\tgolf\tfact", "answers A and C are the same"},
+      {"Who?\tA\tB\tC\tD\tA\t\tfact", "the row has no category", true},
+      {"Who?\tA\tB\tC\tD\tA\tgolf", "the row has no fact", true},
+  };
+  for (const auto& bad : rows) {
+    const Source source = ReadSource(GoodRows() + bad.row + "\n", "bank.tsv", bad.strict);
+    EXPECT_EQ(Texts(source.findings),
+              std::vector<std::string>{"bank.tsv:" + std::to_string(kQuestionsPerGame + 1) + ": " +
+                                       bad.reason})
+        << bad.row;
+    EXPECT_EQ(source.questions.size(), static_cast<size_t>(kQuestionsPerGame)) << bad.row;
+  }
+}
+
+TEST(ReadSource, EveryFaultOfARowIsTold) {
+  const Source source = ReadSource(GoodRows() + "\tA\t\tC\tD\tX\n", "bank.tsv", true);
+  EXPECT_EQ(Texts(source.findings), (std::vector<std::string>{
+                                        "bank.tsv:41: the question is empty",
+                                        "bank.tsv:41: answer B is empty",
+                                        "bank.tsv:41: the letter is \"X\"; it must be A, B, C or D",
+                                        "bank.tsv:41: the row has no category",
+                                        "bank.tsv:41: the row has no fact",
+                                    }));
+}
+
+TEST(ReadSource, BanksThatNoGameCanPlay) {
+  EXPECT_EQ(Texts(ReadSource(GoodRows(39), "small.tsv").findings),
+            std::vector<std::string>{"small.tsv: the bank holds 39 questions; a game needs at "
+                                     "least 40"});
+  EXPECT_EQ(Texts(ReadSource(GoodRows(601), "big.tsv").findings),
+            std::vector<std::string>{"big.tsv: the bank holds 601 questions; the game takes at "
+                                     "most 600"});
+  EXPECT_TRUE(ReadSource(GoodRows(600), "full.tsv").findings.empty());
+}
+
+TEST(ReadSource, CommentsBlankLinesLineEndingsAndOptionalColumns) {
+  std::string text = "\xEF\xBB\xBF# a comment\n\n   \n";
+  text += "  Who won   the 1954 final?  \t Germany \tHungary\tBrazil\tUruguay\tA\r\n";
+  text += "Who won in 1958?\tBrazil\tSweden\tFrance\tWales\tA\tfootball\r\n";
+  text += GoodRows(38);
+  const Source source = ReadSource(text, "bank.tsv");
+  ASSERT_TRUE(source.findings.empty()) << Texts(source.findings)[0];
+  ASSERT_EQ(source.questions.size(), 40u);
+  const auto& first = source.questions[0];
+  EXPECT_EQ(first.line, 4);
+  EXPECT_EQ(first.questionLines[0], "Who won the 1954 final?             ");
+  EXPECT_EQ(first.answerTexts[0], "Germany                 ");
+  EXPECT_EQ(first.category, "");
+  EXPECT_EQ(source.questions[1].category, "football");
+}
+
+TEST(ReadSource, WidthsCountCodePage437Characters) {
+  // 24 accented letters are 48 bytes of UTF-8 but fit the 24 cells of an answer.
+  std::string answer;
+  for (int i = 0; i < 24; ++i) answer += "\xC3\xA9";  // é
+  const Source source =
+      ReadSource("Who is M\xC3\xBCller?\t" + answer + "\tB\tC\tD\tA\n" + GoodRows(39), "bank.tsv");
+  ASSERT_TRUE(source.findings.empty()) << Texts(source.findings)[0];
+  EXPECT_EQ(source.questions[0].answerTexts[0], std::string(24, '\x82'));
+  EXPECT_EQ(source.questions[0].questionLines[0].substr(0, 13), "Who is M\x81ller");
+}
+
+// --- The question file ---
+
+TEST(BankBytes, CountThenRecordsAtTheirOffsets) {
+  const Source source = ReadSource(GoodRows(), "bank.tsv");
+  const auto bytes = BankBytes(source.questions);
+  ASSERT_EQ(bytes.size(), 2u + 40 * 205);
+  EXPECT_EQ(bytes[0], 40);
+  EXPECT_EQ(bytes[1], 0);
+  // Record 3: the question at byte 2 + 2 x 205, answer C at 156, the letter at 204.
+  const auto* record = reinterpret_cast<const char*>(bytes.data() + 2 + 2 * 205);
+  EXPECT_EQ(std::string(record, 36), "Which team won final number 3?      ");
+  EXPECT_EQ(std::string(record + 36, 36), std::string(36, ' '));
+  EXPECT_EQ(std::string(record + 156, 24), "Team 3c                 ");
+  EXPECT_EQ(record[204], 'D');
+}
+
+TEST(StarterBank, PassesTheStrictCheck) {
+  const Source source = ReadSource(ReadText(kStarterBank), kStarterBank.string(), true);
+  for (const auto& f : source.findings) ADD_FAILURE() << f.Text();
+  EXPECT_GE(source.questions.size(), 60u);
+}
+
+TEST(StarterBank, CompileThenDumpGivesBackQuestionsAnswersAndLetters) {
+  const std::string text = ReadText(kStarterBank);
+  const Source source = ReadSource(text, "questions.tsv");
+  ASSERT_TRUE(source.findings.empty());
+  const auto bytes = BankBytes(source.questions);
+  const Bank bank = ReadBank(bytes, "KORVALEN.ANS");
+  ASSERT_TRUE(bank.problems.empty());
+  std::istringstream dumped(DumpSource(bank.questions));
+  std::istringstream original(text);
+  std::string want;
+  std::string got;
+  int rows = 0;
+  while (std::getline(original, want)) {
+    if (want.empty() || want.starts_with('#')) continue;
+    ASSERT_TRUE(std::getline(dumped, got));
+    // The first six columns come back as they were; category and fact are empty.
+    size_t cut = 0;
+    for (int column = 0; column < 6; ++column) cut = want.find('\t', cut) + 1;
+    EXPECT_EQ(got, want.substr(0, cut - 1) + "\t\t");
+    ++rows;
+  }
+  EXPECT_FALSE(std::getline(dumped, got));
+  EXPECT_EQ(rows, static_cast<int>(source.questions.size()));
+}
+
+TEST(ReadBank, DumpsForeignPaddingAndTellsDamage) {
+  // A record padded with zero bytes, as some editors of old banks left it.
+  std::vector<uint8_t> bytes = {41, 0};
+  std::string record(205, '\0');
+  record.replace(0, 8, "Who won?");
+  record.replace(108, 3, "Ali");
+  record.replace(132, 7, "Frazier");
+  record.replace(156, 6, "Foreman");
+  record.replace(180, 6, "Norton");
+  record[204] = 'A';
+  for (int i = 0; i < 40; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
+  const Bank bank = ReadBank(bytes, "OLD.ANS");
+  EXPECT_EQ(bank.problems,
+            std::vector<std::string>{"OLD.ANS: its count says 41 questions, but it holds only 40"});
+  ASSERT_EQ(bank.questions.size(), 40u);
+  EXPECT_EQ(DumpSource({bank.questions[0]}), "Who won?\tAli\tFrazier\tForeman\tNorton\tA\t\t\n");
+
+  EXPECT_EQ(ReadBank(std::vector<uint8_t>{7}, "CUT.ANS").problems,
+            std::vector<std::string>{"CUT.ANS: too short to hold a question count"});
+  EXPECT_EQ(ReadBank(std::vector<uint8_t>{0xFF, 0xFF}, "NEG.ANS").problems,
+            std::vector<std::string>{"NEG.ANS: the question count reads -1"});
+}
+
+TEST(Statistics, CountPerCategoryAndShareOfEachLetter) {
+  std::string text = GoodRows(40);
+  text += "Who won the 1999 Open?\tA\tB\tC\tD\tB\n";
+  const Source source = ReadSource(text, "bank.tsv");
+  const Statistics s = Gather(source.questions);
+  EXPECT_EQ(s.count, 41);
+  EXPECT_EQ(s.perCategory.at("football"), 40);
+  EXPECT_EQ(s.perCategory.at(""), 1);
+  EXPECT_EQ(s.perLetter, (std::array<int, 4>{10, 11, 10, 10}));
+  const std::string shown = StatisticsText(s);
+  EXPECT_NE(shown.find("41 questions"), std::string::npos);
+  EXPECT_NE(shown.find("  football                   40\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("  (none)                      1\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("  B   11   26.8 %\n"), std::string::npos) << shown;
+}
+
+// --- The command line ---
+
+class Command : public ::testing::Test {
+ protected:
+  Command() {
+    std::string pattern = (fs::temp_directory_path() / "kb-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    folder = pattern;
+  }
+  ~Command() override {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  int Korvabank(const std::vector<std::string>& args) {
+    out.str("");
+    err.str("");
+    return korvabank::Run(args, out, err);
+  }
+  void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+  fs::path folder;
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+TEST_F(Command, CompileWritesTheBankAndDumpReadsItBack) {
+  Write(folder / "bank.tsv", GoodRows());
+  const std::string ans = (folder / "KORVALEN.ANS").string();
+  ASSERT_EQ(Korvabank({"compile", (folder / "bank.tsv").string(), ans}), 0) << err.str();
+  EXPECT_EQ(*console::ReadFileBytes(ans), BankBytes(ReadSource(GoodRows(), "x").questions));
+  ASSERT_EQ(Korvabank({"dump", ans}), 0);
+  EXPECT_TRUE(out.str().starts_with(
+      "Which team won final number 1?\tTeam 1a\tTeam 1b\tTeam 1c\tTeam 1d\tB\t\t\n"));
+}
+
+TEST_F(Command, CompileWithAFindingWritesNothing) {
+  const fs::path source = folder / "bank.tsv";
+  Write(source, GoodRows() + "Who?\tA\tB\tC\tD\tF\n");
+  const std::string ans = (folder / "KORVALEN.ANS").string();
+  Write(ans, "old bank");
+  EXPECT_EQ(Korvabank({"compile", source.string(), ans}), 1);
+  EXPECT_NE(err.str().find(source.string() + ":41: the letter is \"F\"; it must be A, B, C or D\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(ReadText(ans), "old bank");
+}
+
+TEST_F(Command, CheckTellsFindingsAndStatistics) {
+  const fs::path source = folder / "bank.tsv";
+  Write(source, GoodRows() + "Who won the 1999 Open?\tA\tB\tC\tD\tB\n");
+  EXPECT_EQ(Korvabank({"check", source.string()}), 0);
+  EXPECT_NE(out.str().find("41 questions\n"), std::string::npos) << out.str();
+  EXPECT_EQ(Korvabank({"check", "--strict", source.string()}), 1);
+  EXPECT_EQ(err.str(), source.string() + ":41: the row has no category\n" + source.string() +
+                           ":41: the row has no fact\n");
+  EXPECT_NE(out.str().find("2 findings"), std::string::npos);
+}
+
+TEST_F(Command, WrongCommandLinesShowTheUsage) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"compile", "a.tsv"}, {"check"}, {"check", "--strict"}, {"dump"}, {"build", "x"}}) {
+    EXPECT_EQ(Korvabank(args), 2);
+    EXPECT_TRUE(err.str().starts_with("usage: korvabank")) << err.str();
+  }
+  EXPECT_EQ(Korvabank({"check", (folder / "missing.tsv").string()}), 1);
+  EXPECT_NE(err.str().find("cannot be read"), std::string::npos);
+}
+
+// A game folder as the build makes it: the first start draws a new order.
+TEST_F(Command, FreshFolderDrawsANewOrderOnTheFirstStart) {
+  const std::string ans = (folder / "KORVALEN.ANS").string();
+  ASSERT_EQ(Korvabank({"compile", kStarterBank.string(), ans}), 0) << err.str();
+  ASSERT_EQ(Korvabank({"fresh", ans, (folder / "KORVALEN.QUE").string(),
+                       (folder / "KORVALEN.CFG").string()}),
+            0)
+      << err.str();
+
+  console::VirtualPlatform platform;
+  console::Console con(platform);
+  Game game(con, folder);
+  game.random.Pin(3);
+  game.state.soundMode = SoundMode::kOff;
+  ReadSavedPosition(game);
+  const auto before = *console::ReadFileBytes(folder / "KORVALEN.QUE");
+  PrepareQuestionOrder(game);
+  EXPECT_EQ(game.state.questionPosition, 1);
+  EXPECT_NE(*console::ReadFileBytes(folder / "KORVALEN.QUE"), before);
+  EXPECT_EQ(*console::ReadFileBytes(folder / "KORVALEN.CFG"), (std::vector<uint8_t>{1, 0}));
+  EXPECT_TRUE(game.saveFailures.empty());
+}
+
+TEST(ShippedFiles, TheGameFolderHoldsTheStarterBank) {
+  const fs::path dir(KORVALEN_GAME_DIR);
+  if (!fs::exists(dir / "KORVALEN.ANS")) GTEST_SKIP() << "the data files are not built";
+  const Source source = ReadSource(ReadText(kStarterBank), "questions.tsv");
+  EXPECT_EQ(*console::ReadFileBytes(dir / "KORVALEN.ANS"), BankBytes(source.questions));
+  EXPECT_TRUE(fs::exists(dir / "KORVALEN.QUE"));
+  EXPECT_TRUE(fs::exists(dir / "KORVALEN.CFG"));
+}
+
+}  // namespace
+}  // namespace korvalen::korvabank

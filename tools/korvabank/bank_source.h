@@ -1,0 +1,86 @@
+// The question-bank tool's logic: a UTF-8 TSV source of questions to the game's question file and
+// back, and the checks that keep a bad row out of the bank.
+//
+// Source rows, tab-separated, no header; empty lines and lines starting with # are skipped:
+//   question  answer A  answer B  answer C  answer D  letter  category  fact
+// Category and fact belong to the source only: they are optional when compiling (a row may end
+// after the letter), required by a strict check, and empty in a dump.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvalen::korvabank {
+
+// One question as the question file holds it: code page 437 texts padded to their widths.
+struct BankQuestion {
+  std::array<std::string, 3> questionLines{};  // 36 characters each
+  std::array<std::string, 4> answerTexts{};    // 24 characters each
+  char answerLetter = 'A';
+  // Source only.
+  std::string category;
+  std::string fact;
+  int line = 0;  // the source line it came from; 0 for a question read from a question file
+};
+
+// What is wrong with a source, and where: "questions.tsv:12: answer B is 27 characters long".
+// Line 0 is a finding about the whole file.
+struct Finding {
+  std::string file;
+  int line = 0;
+  std::string reason;
+  std::string Text() const;
+};
+
+struct Source {
+  std::vector<BankQuestion> questions;  // the rows without a finding, in source order
+  std::vector<Finding> findings;
+};
+
+// Reads a source; with strict, every row also needs a category and a fact.
+Source ReadSource(std::string_view text, const std::string& fileName, bool strict = false);
+
+// The question's words on three lines of 36 code page 437 characters, each filled as far as it
+// goes, then padded with blanks. Nothing when the question does not fit.
+std::optional<std::array<std::string, 3>> WrapQuestion(std::string_view cp437);
+
+// The question file: the count, then the 205-byte records.
+std::vector<uint8_t> BankBytes(const std::vector<BankQuestion>& questions);
+
+struct Bank {
+  std::vector<BankQuestion> questions;
+  std::vector<std::string>
+      problems;  // a damaged file: what is wrong (the records found still come)
+};
+Bank ReadBank(std::span<const uint8_t> bytes, const std::string& fileName);
+
+// The source form of a bank: the question lines joined again, the texts without their padding,
+// category and fact empty.
+std::string DumpSource(const std::vector<BankQuestion>& questions);
+
+// Count, questions per category and the share of each letter.
+struct Statistics {
+  int count = 0;
+  std::map<std::string, int> perCategory;  // "" for rows without one
+  std::array<int, 4> perLetter{};
+};
+Statistics Gather(const std::vector<BankQuestion>& questions);
+std::string StatisticsText(const Statistics& statistics);
+
+// The order and state files of a fresh game folder for a bank of `count` questions: the order
+// 1 to count, and a saved position past the end of any order, so the first start draws a new one.
+std::vector<uint8_t> FreshOrderBytes(int count);
+std::vector<uint8_t> FreshStateBytes();
+
+// The command line: compile, dump, check, fresh. Returns the exit status (0 done, 1 findings or a
+// file that cannot be used, 2 a wrong command line).
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace korvalen::korvabank
