@@ -99,6 +99,8 @@ const std::vector<KeyCase> kCommonKeys = {
     {"N", 78, "N"},
     {"\r", 13, "Enter"},
     {"\t", 9, "Tab"},
+    {"\x13", 19, "Ctrl+S, a key and not flow control"},
+    {"\x11", 17, "Ctrl+Q"},
     {"\x7f", 8, "Backspace as DEL"},
     {"\x08", 8, "Backspace as BS"},
     {"\x1b", 27, "Esc alone"},

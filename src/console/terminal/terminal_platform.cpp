@@ -389,6 +389,13 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   nonl();
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
+  // Ctrl+S and Ctrl+Q are keys, as on the PC, not the terminal's flow control that would freeze the
+  // screen. Curses is told the modes are its own, so it puts them back after another program ran.
+  if (termios modes{}; tcgetattr(STDIN_FILENO, &modes) == 0) {
+    modes.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF));
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
+  }
   // Every screen shown is drawn whole: curses would otherwise break off an update when a key is
   // waiting, and the player would see half of a screen.
   typeahead(-1);
