@@ -101,6 +101,8 @@ class PtyTerminal {
   // The terminal's modes as the program left them (the slave side's termios).
   termios Modes() const;
   pid_t Pid() const { return pid_; }
+  // Every byte the program has written to the terminal so far (as far as it has been read).
+  uint64_t BytesRead() const { return bytesRead_; }
 
   // --- Waiting: reads the program's output until `ready` holds or the time is up. ---
   bool WaitFor(const std::function<bool()>& ready, Clock::duration timeout = kDefaultWait);
@@ -121,6 +123,7 @@ class PtyTerminal {
   pid_t pid_ = -1;
   std::optional<ExitStatus> exit_;
   bool outputEnded_ = false;
+  uint64_t bytesRead_ = 0;
   int rows_;
   int columns_;
   VTerm* vt_ = nullptr;
