@@ -35,6 +35,7 @@ constexpr double kGoalMs = 15.0;
 // Two ticks, as the game's prompt beep; then silence long enough for the tone to fade out.
 constexpr int64_t kToneNs = 110'000'000;
 constexpr int64_t kSilenceNs = 60'000'000;
+constexpr int kTonesAfterWait = 10;
 
 struct Buffer {
   int64_t askedNs = 0;  // when the device asked for it
@@ -99,54 +100,89 @@ int Measure(int tones) {
   std::mt19937 random(12345);
   std::uniform_int_distribution<int64_t> gap(0, 20'000'000);
   SleepNs(200'000'000);  // the device settles into its pace
-  std::vector<int64_t> starts;
-  for (int i = 0; i < tones; ++i) {
-    SleepNs(gap(random));
-    const int64_t start = MonotonicNs();
+  auto tone = [&](int64_t start) {
     speaker->Set(400, start);
-    starts.push_back(start);
     SleepNs(kToneNs);
     speaker->Set(0, MonotonicNs());
     SleepNs(kSilenceNs);
+  };
+  std::vector<int64_t> starts;
+  for (int i = 0; i < tones; ++i) {
+    SleepNs(gap(random));
+    starts.push_back(MonotonicNs());
+    tone(starts.back());
+  }
+  SleepNs(100'000'000);
+  const size_t steady = count.load(std::memory_order_acquire);
+  const int bufferSamples = steady > 0 ? buffers[steady / 2].samples : 0;
+  // The disk driver has written the stream so far; it starts a new file when the device opens
+  // again.
+  const int onsetsInFile = CountOnsets(file);
+
+  // The first tone after a long wait for a key: the device was let go, and the key opened it again
+  // just before the game set the tone.
+  std::vector<int64_t> afterWait;
+  std::vector<double> opening;
+  for (int i = 0; i < kTonesAfterWait; ++i) {
+    while (!speaker->Suspend()) SleepNs(5'000'000);
+    SleepNs(100'000'000 + gap(random));
+    const int64_t key = MonotonicNs();
+    speaker->Resume();
+    afterWait.push_back(MonotonicNs());
+    opening.push_back(static_cast<double>(afterWait.back() - key) / 1e6);
+    tone(afterWait.back());
   }
   SleepNs(100'000'000);
   speaker->SetBufferTap(nullptr);
   const size_t n = count.load(std::memory_order_acquire);
-  const int bufferSamples = n > 0 ? buffers[n / 2].samples : 0;
-  speaker.reset();  // closes the file
-
-  std::vector<double> delays;
-  std::vector<double> handed;
-  size_t at = 0;
-  for (const int64_t start : starts) {
-    while (at < n && (buffers[at].askedNs < start || buffers[at].onset < 0)) ++at;
-    if (at == n) break;
-    const Buffer& b = buffers[at];
-    const double streamNs =
-        static_cast<double>(b.askedNs - start) + static_cast<double>(b.onset) * 1e9 / kRateHz;
-    delays.push_back(streamNs / 1e6);
-    handed.push_back(static_cast<double>(b.askedNs - start) / 1e6);
-    ++at;
-  }
-  const int onsetsInFile = CountOnsets(file);
+  speaker.reset();
   fs::remove_all(pattern);
-  if (delays.size() != starts.size() || onsetsInFile != tones) {
-    std::fprintf(stderr, "bench_sound: %zu of %d tones found in the buffers, %d in the file\n",
-                 delays.size(), tones, onsetsInFile);
+
+  // Each tone's delay: where its first sample stands in the stream, after its start.
+  auto delaysOf = [&](const std::vector<int64_t>& tonesStarted, size_t from,
+                      std::vector<double>* handed) {
+    std::vector<double> delays;
+    size_t at = from;
+    for (const int64_t start : tonesStarted) {
+      while (at < n && (buffers[at].askedNs < start || buffers[at].onset < 0)) ++at;
+      if (at == n) break;
+      const Buffer& b = buffers[at];
+      delays.push_back(
+          (static_cast<double>(b.askedNs - start) + static_cast<double>(b.onset) * 1e9 / kRateHz) /
+          1e6);
+      if (handed) handed->push_back(static_cast<double>(b.askedNs - start) / 1e6);
+      ++at;
+    }
+    return delays;
+  };
+  std::vector<double> handed;
+  const std::vector<double> delays = delaysOf(starts, 0, &handed);
+  const std::vector<double> delaysAfterWait = delaysOf(afterWait, steady, nullptr);
+  if (delays.size() != starts.size() || onsetsInFile != tones ||
+      delaysAfterWait.size() != afterWait.size()) {
+    std::fprintf(stderr,
+                 "bench_sound: %zu of %d tones found in the buffers, %d in the file; %zu of %d "
+                 "after a wait\n",
+                 delays.size(), tones, onsetsInFile, delaysAfterWait.size(), kTonesAfterWait);
     Figure("Sound: tone start to its first samples in the stream", "failed", "<= 15 ms", "MISSED");
     return 1;
   }
-  const double worst = *std::max_element(delays.begin(), delays.end());
-  const std::string buffer = "device buffer " + std::to_string(bufferSamples) + " samples (" +
-                             Format("%.1f ms", bufferSamples * 1000.0 / kRateHz) + ")";
+  const double median = Percentile(delays, 0.5);
+  const double worst = Percentile(delays, 1.0);
+  const double worstAfterWait = Percentile(delaysAfterWait, 1.0);
   Figure("Sound: tone start to its first samples in the stream (median of " +
              std::to_string(tones) + ", disk driver)",
-         Format("%.1f ms", Percentile(delays, 0.5)), "<= 15 ms",
-         Verdict(Percentile(delays, 0.5) <= kGoalMs), buffer);
+         Format("%.1f ms", median), "<= 15 ms", Verdict(median <= kGoalMs),
+         "device buffer " + std::to_string(bufferSamples) + " samples (" +
+             Format("%.1f ms", bufferSamples * 1000.0 / kRateHz) + ")");
   Figure("Sound: the same, worst tone", Format("%.1f ms", worst), "<= 15 ms",
          Verdict(worst <= kGoalMs),
          "handed to the device after " + Format("%.1f", Percentile(handed, 0.0)) + "-" +
              Format("%.1f ms", Percentile(handed, 1.0)));
+  Figure("Sound: first tone after a long wait, device opened again (worst of " +
+             std::to_string(kTonesAfterWait) + ")",
+         Format("%.1f ms", worstAfterWait), "<= 15 ms", Verdict(worstAfterWait <= kGoalMs),
+         "opening it took " + Format("%.2f ms", Percentile(opening, 0.5)) + " (median)");
   return 0;
 }
 
