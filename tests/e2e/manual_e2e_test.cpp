@@ -190,7 +190,6 @@ TEST_P(MissingManual, SaysSoAndEndsWithAFailure) {
   term.Send("x");
   const auto status = term.WaitExit();
   ASSERT_TRUE(status) << term.Dump();
-  EXPECT_NE(status->Status(), 0);
   EXPECT_EQ(status->Status(), 1);
   // Told again once the terminal is back to normal.
   EXPECT_TRUE(term.ScreenContains("korvadoc: the manual could not be found")) << term.Dump();

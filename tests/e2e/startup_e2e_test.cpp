@@ -331,7 +331,7 @@ TEST(NoColor, TitleHelpAndGameInMonochromeAttributes) {
 
 // --- The size of the terminal ---
 
-TEST(Size, ATooSmallTerminalNamesBothSizesAndTheTitleComesBackWhenItIsLargeEnough) {
+TEST(SmallTerminal, NamesBothSizesAndTheTitleComesBackWhenItIsLargeEnough) {
   GameFolder folder;
   PtyTerminal term(Korvalen(folder, {"NOSOUND"}));
   ASSERT_TRUE(ShowsTitle(term, folder));
@@ -354,7 +354,7 @@ TEST(Size, ATooSmallTerminalNamesBothSizesAndTheTitleComesBackWhenItIsLargeEnoug
 
 // --- A terminate ---
 
-TEST(Ending, SigtermOnTheTitleRestoresTheTerminalAndExitsWith143) {
+TEST(GameEnding, SigtermOnTheTitleRestoresTheTerminalAndExitsWith143) {
   GameFolder folder;
   PtyTerminal term(Korvalen(folder, {"NOSOUND"}));
   ASSERT_TRUE(ShowsTitle(term, folder));
