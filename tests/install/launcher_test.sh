@@ -179,6 +179,7 @@ mkdir "$disk"
 for f in KORVALEN.ANS KORVALEN.QUE KORVALEN.CFG KORVALEN.SCR KORVALEN.OPN; do
   cp "$share/$f" "$disk/$(echo "$f" | tr '[:upper:]' '[:lower:]')"
 done
+printf 'OLD\r\n777\r\n\r\n0\r\n\r\n0\r\n\r\n0\r\n\r\n0\r\n' > "$disk/korvalen.win"
 (cd "$folder" && sha256sum ./* > "$work/per-user-before")
 start "$disk"
 wait_for "Hit any key to start"
@@ -192,9 +193,9 @@ keys q
 check "the game in the current folder plays" play_and_leave
 check "the current folder's lower-case order is the game's" differ "$share/KORVALEN.QUE" "$disk/korvalen.que"
 check "the current folder's lower-case state is the game's" differ "$share/KORVALEN.CFG" "$disk/korvalen.cfg"
-check "the high scores are written in the current folder" test -s "$disk/KORVALEN.WIN"
+check "the lower-case high scores are the game's" sh -c "grep -q OLD '$disk/korvalen.win' && grep -q 777 '$disk/korvalen.win'"
 check "no capitalised copy is made beside the lower-case files" \
-  test "$(ls "$disk" | tr '\n' ' ')" = "KORVALEN.WIN korvalen.ans korvalen.cfg korvalen.opn korvalen.que korvalen.scr "
+  test "$(ls "$disk" | tr '\n' ' ')" = "korvalen.ans korvalen.cfg korvalen.opn korvalen.que korvalen.scr korvalen.win "
 check "the per-user folder is left alone" sh -c "cd '$folder' && sha256sum -c --quiet '$work/per-user-before'"
 
 # --- XDG_DATA_HOME: an absolute folder is used, a relative one is not ---
