@@ -37,16 +37,25 @@ using Bytes = std::vector<uint8_t>;
 
 // A folder of this process's own in memory when the system has one: the game syncs every file it
 // writes, which a disk makes slow.
-const fs::path& Folder() {
-  static const fs::path folder = [] {
+// Removed again when the fuzzer ends.
+struct FuzzFolder {
+  FuzzFolder() {
     std::error_code ec;
     const fs::path base =
         fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path f = base / ("korvalen-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(f);
-    return f;
-  }();
-  return folder;
+    path = base / ("korvalen-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(path);
+  }
+  ~FuzzFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+const fs::path& Folder() {
+  static const FuzzFolder folder;
+  return folder.path;
 }
 
 void Write(const fs::path& path, const Bytes& bytes) {
