@@ -24,6 +24,18 @@ std::string WriteFileAtomically(const std::filesystem::path& path, std::span<con
 std::string WriteBytesAt(const std::filesystem::path& path, uint64_t offset,
                          std::span<const uint8_t> data);
 
+// --- A test seam: faults of the disk, made on purpose ---
+// The steps of a write above at which an injected fault strikes.
+enum class FileStep { kOpen, kWrite, kSync, kRename };
+// The next `times` times a write of this layer reaches `step`, the step fails with `error` just as
+// its system call would (ENOSPC: the disk is full; EROFS or EACCES: the folder cannot be written;
+// EIO), and the layer handles it as it handles a real failure. At kWrite, `bytesFirst` bytes still
+// go through before the failure, as when a disk fills up in the middle of a file. For tests only:
+// the game never calls it.
+void InjectFileFault(FileStep step, int error, int times = 1, size_t bytesFirst = 0);
+// Takes back every fault not yet struck.
+void ClearFileFaults();
+
 // A data file in folder under its fixed name, or a copy whose name differs only in case
 // (korvalen.ans, as copied from an old disk). The fixed name when neither exists.
 std::filesystem::path FindDataFile(const std::filesystem::path& folder, const std::string& name);
