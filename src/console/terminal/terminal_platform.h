@@ -10,11 +10,20 @@ namespace korvalen::console {
 
 struct TerminalOptions {
   bool sound = true;  // false: never open an audio device (the speaker is silent, timing unchanged)
+  bool colour = true;  // false: attributes only, as on a monochrome display; displayKind() says so
 };
 
 // Opens audio (before curses, its messages kept off the screen), then the terminal. Every exit path
 // restores the terminal: destruction, a fatal error, SIGINT/SIGTERM/SIGHUP and crash signals.
 // SIGINT, SIGTERM, SIGHUP and the end of input on the terminal make readKey throw SignalExit.
+// Throws Notice when there is no terminal to run in (standard input or output is not one, or TERM
+// names none that is known).
+//
+// The terminal's colours follow what it can show: the VGA palette on 256 colours, the 16 ANSI
+// colours, bold for bright on 8 colours; none (and a monochrome display kind) without colours or
+// when NO_COLOR is set. A terminal smaller than 80x25 shows what size it needs instead, and the
+// clock stands still until it is large enough again. runProgram finds a bare name beside the
+// running executable, then on PATH, and starts it without a shell.
 std::unique_ptr<Platform> MakeTerminalPlatform(const TerminalOptions& options = {});
 
 }  // namespace korvalen::console

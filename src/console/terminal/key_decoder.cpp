@@ -1,0 +1,200 @@
+#include "console/terminal/key_decoder.h"
+
+#include "console/cp437.h"
+
+namespace korvalen::console {
+
+namespace {
+constexpr char32_t kEscChar = 27;
+// An unknown sequence longer than this is not a sequence: let it go.
+constexpr int kLongestSequence = 32;
+
+// The PC scan code of the key that types an ASCII character on a US keyboard (shifted or not), for
+// Alt+character; 0 where there is none.
+int ScanCodeOf(char32_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+    return -key::AltLetter(static_cast<char>(c));
+  switch (c) {
+    case '1':
+    case '!':
+      return 2;
+    case '2':
+    case '@':
+      return 3;
+    case '3':
+    case '#':
+      return 4;
+    case '4':
+    case '$':
+      return 5;
+    case '5':
+    case '%':
+      return 6;
+    case '6':
+    case '^':
+      return 7;
+    case '7':
+    case '&':
+      return 8;
+    case '8':
+    case '*':
+      return 9;
+    case '9':
+    case '(':
+      return 10;
+    case '0':
+    case ')':
+      return 11;
+    case '-':
+    case '_':
+      return 12;
+    case '=':
+    case '+':
+      return 13;
+    case '[':
+    case '{':
+      return 26;
+    case ']':
+    case '}':
+      return 27;
+    case ';':
+    case ':':
+      return 39;
+    case '\'':
+    case '"':
+      return 40;
+    case '`':
+    case '~':
+      return 41;
+    case '\\':
+    case '|':
+      return 43;
+    case ',':
+    case '<':
+      return 51;
+    case '.':
+    case '>':
+      return 52;
+    case '/':
+    case '?':
+      return 53;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+KeyCode AltKey(char32_t c) {
+  const int scan = ScanCodeOf(c);
+  if (scan == 0) {
+    // Alt with Backspace, Tab and Enter have codes of their own on the enhanced keyboard.
+    if (c == 8 || c == 127) return -14;
+    if (c == 9) return -165;
+    if (c == 13 || c == 10) return -28;
+    return 0;
+  }
+  // The digit row and - = give 120-131 with Alt, the other keys their plain scan code.
+  if (scan >= 2 && scan <= 13) return static_cast<KeyCode>(-(scan + 118));
+  return static_cast<KeyCode>(-scan);
+}
+
+KeyCode CharacterKey(char32_t c) {
+  if (c == '\r' || c == '\n') return key::kEnter;
+  if (c == 8 || c == 127) return key::kBackspace;
+  if (c == 0) return 0;
+  if (c < 0x20) return static_cast<KeyCode>(c);
+  if (c < 0x7F) return static_cast<KeyCode>(c);
+  const auto byte = UnicodeToCp437(c);
+  // A typed character without a code page 437 form (or one that would read as no key) is dropped.
+  if (!byte || *byte == 0) return 0;
+  return static_cast<KeyCode>(*byte);
+}
+
+KeyDecoder::Want KeyDecoder::Wants() const {
+  switch (state_) {
+    case State::kEscape:
+    case State::kSs3:
+      return Want::kImmediate;
+    case State::kCsi:
+      return Want::kShortWait;
+    case State::kIdle:
+      break;
+  }
+  return Want::kNone;
+}
+
+void KeyDecoder::Idle(const TerminalInput& input, std::vector<KeyCode>& out) {
+  switch (input.kind) {
+    case TerminalInput::Kind::kNothing:
+      return;
+    case TerminalInput::Kind::kCharacter:
+      if (input.character == kEscChar) {
+        state_ = State::kEscape;
+        return;
+      }
+      Emit(CharacterKey(input.character), out);
+      return;
+    case TerminalInput::Kind::kKey: {
+      const auto found = keys_.find(input.key);
+      if (found != keys_.end()) Emit(found->second, out);
+      return;
+    }
+  }
+}
+
+void KeyDecoder::Feed(const TerminalInput& input, std::vector<KeyCode>& out) {
+  const bool nothing = input.kind == TerminalInput::Kind::kNothing;
+  const bool character = input.kind == TerminalInput::Kind::kCharacter;
+  const char32_t c = input.character;
+  switch (state_) {
+    case State::kIdle:
+      Idle(input, out);
+      return;
+    case State::kEscape:
+      state_ = State::kIdle;
+      if (nothing) {
+        Emit(key::kEsc, out);
+      } else if (character && c == kEscChar) {
+        // Esc twice: the first is an Esc of its own, the second may start something.
+        Emit(key::kEsc, out);
+        state_ = State::kEscape;
+      } else if (character && c == '[') {
+        state_ = State::kCsi;
+        sequenceLength_ = 0;
+      } else if (character && c == 'O') {
+        state_ = State::kSs3;
+      } else if (character) {
+        Emit(AltKey(c), out);
+      } else {
+        // ESC and a key curses knows: Alt+F1-F10 have codes of their own, other keys stay plain.
+        std::vector<KeyCode> keys;
+        Idle(input, keys);
+        for (KeyCode k : keys)
+          Emit(k <= key::kF1 && k >= key::kF10 ? static_cast<KeyCode>(k - 45) : k, out);
+      }
+      return;
+    case State::kCsi:
+      if (nothing) {
+        state_ = State::kIdle;
+        // ESC [ and nothing more was Alt+[; a sequence cut short is dropped.
+        if (sequenceLength_ == 0) Emit(AltKey('['), out);
+        return;
+      }
+      if (character && c >= 0x20 && c <= 0x3F && sequenceLength_ < kLongestSequence) {
+        ++sequenceLength_;  // parameters and intermediates
+        return;
+      }
+      state_ = State::kIdle;
+      if (character && c >= 0x40 && c <= 0x7E) return;  // the final byte: the whole sequence goes
+      Idle(input, out);
+      return;
+    case State::kSs3:
+      state_ = State::kIdle;
+      if (character && c >= 0x40 && c <= 0x7E) return;  // an unknown ESC O x
+      Emit(AltKey('O'), out);
+      Idle(input, out);
+      return;
+  }
+}
+
+}  // namespace korvalen::console

@@ -1,0 +1,775 @@
+// The terminal platform: the cell model drawn with ncursesw, keys read through it, the clock from
+// CLOCK_MONOTONIC and the speaker on SDL2 audio. The only file that speaks curses.
+#define NCURSES_WIDECHAR 1
+#include "console/terminal/terminal_platform.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/program_end.h"
+#include "console/terminal/audio_speaker.h"
+#include "console/terminal/cell_style.h"
+#include "console/terminal/key_decoder.h"
+#include "console/terminal/program_path.h"
+
+// terminfo's macros (lines, columns, ...) would clash with ordinary names below.
+#undef lines
+#undef columns
+
+namespace korvalen::console {
+
+namespace {
+
+// How long an ESC waits for the rest of a sequence unless the user's ESCDELAY says otherwise:
+// long enough for a sequence split on a slow link, short enough that Esc alone feels immediate.
+constexpr int kEscDelayMs = 100;
+// A read that fails at once this many times in a row, with no key and no signal, is an input that
+// has ended (a closed window) even where the terminal does not say so. A genuine end makes every
+// read fail within microseconds, so this costs a few milliseconds at most.
+constexpr int kEndOfInputErrors = 50;
+// The longest a single read waits. A signal that lands just before a read starts does not wake it,
+// so every wait looks at the signals again at least this often: two wake-ups a second cost nothing.
+constexpr int kLongestReadMs = 500;
+
+// --- What the signal handlers may touch: plain data, set up before they are installed. ---
+volatile sig_atomic_t gSignal = 0;         // SIGINT, SIGTERM or SIGHUP that reached the game
+volatile sig_atomic_t gTerminalTaken = 0;  // curses holds the terminal
+termios gShellModes{};                     // the terminal's modes before the game
+bool gHaveShellModes = false;
+char gRestoreBytes[512];  // leaves the alternate screen, shows the cursor, resets colours
+size_t gRestoreLength = 0;
+
+constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+                                 SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+struct sigaction gCrashPrevious[std::size(kCrashSignals)];
+
+void OnExitSignal(int sig) {
+  if (gSignal == 0) gSignal = sig;
+}
+
+// Puts the terminal back with async-signal-safe calls only.
+void RestoreTerminalRaw() {
+  if (!gTerminalTaken) return;
+  gTerminalTaken = 0;
+  if (gRestoreLength > 0) {
+    ssize_t ignored = write(STDOUT_FILENO, gRestoreBytes, gRestoreLength);
+    (void)ignored;
+  }
+  if (gHaveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &gShellModes);
+}
+
+void OnCrashSignal(int sig) {
+  RestoreTerminalRaw();
+  // Hand the signal to whoever had it before (the default: end with a core), as if we had not been
+  // there.
+  for (size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    if (kCrashSignals[i] == sig) sigaction(sig, &gCrashPrevious[i], nullptr);
+  }
+  raise(sig);
+}
+
+void AppendCapability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
+  const size_t n = std::strlen(s);
+  if (gRestoreLength + n >= sizeof gRestoreBytes) return;
+  std::memcpy(gRestoreBytes + gRestoreLength, s, n);
+  gRestoreLength += n;
+}
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+bool NoColorRequested() {
+  // NO_COLOR: present and not empty.
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
+
+bool HasCapability(const char* name) {
+  const char* s = tigetstr(name);
+  return s != nullptr && s != reinterpret_cast<const char*>(-1);
+}
+
+// The special keys curses returns, as PC codes. Function and cursor keys by their fixed curses
+// codes; the modified keys through their terminfo names; and the sequences terminals commonly send
+// that the terminal's entry leaves unbound, bound to codes of our own.
+std::unordered_map<int, KeyCode> MakeKeyMap() {
+  std::unordered_map<int, KeyCode> keys;
+  auto add = [&](int code, KeyCode pc) {
+    if (code > 0) keys.emplace(code, pc);  // the first meaning given stays
+  };
+  for (int n = 1; n <= 10; ++n) add(KEY_F(n), static_cast<KeyCode>(-(58 + n)));
+  add(KEY_F(11), -133);
+  add(KEY_F(12), -134);
+  add(KEY_BTAB, key::kShiftTab);
+  add(KEY_HOME, key::kHome);
+  add(KEY_END, key::kEnd);
+  add(KEY_IC, key::kIns);
+  add(KEY_DC, key::kDel);
+  add(KEY_UP, key::kUp);
+  add(KEY_DOWN, key::kDown);
+  add(KEY_LEFT, key::kLeft);
+  add(KEY_RIGHT, key::kRight);
+  add(KEY_PPAGE, key::kPgUp);
+  add(KEY_NPAGE, key::kPgDn);
+  add(KEY_BACKSPACE, key::kBackspace);
+  add(KEY_ENTER, key::kEnter);
+  // The keypad's corners and centre, and the Find and Select keys of terminals whose Home and End
+  // send those (ESC [1~ and ESC [4~ under an xterm entry).
+  add(KEY_A1, key::kHome);
+  add(KEY_A3, key::kPgUp);
+  add(KEY_B2, -76);
+  add(KEY_C1, key::kEnd);
+  add(KEY_C3, key::kPgDn);
+  add(KEY_FIND, key::kHome);
+  add(KEY_SELECT, key::kEnd);
+
+  struct Named {
+    const char* capability;
+    KeyCode pc;
+  };
+  // Ctrl with cursor keys: the extended names of terminfo, whose curses codes differ per entry.
+  constexpr Named kNamed[] = {{"kLFT5", key::kCtrlLeft},
+                              {"kRIT5", key::kCtrlRight},
+                              {"kEND5", key::kCtrlEnd},
+                              {"kHOM5", -119},
+                              {"kUP5", -141},
+                              {"kDN5", -145},
+                              {"kcbt2", key::kShiftTab}};
+  for (const auto& n : kNamed) {
+    const char* s = tigetstr(n.capability);
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) continue;
+    add(key_defined(s), n.pc);
+  }
+
+  struct Sequence {
+    const char* bytes;
+    KeyCode pc;
+  };
+  constexpr Sequence kFallbacks[] = {
+      {"\x1b[1;5D", key::kCtrlLeft},
+      {"\x1b[5D", key::kCtrlLeft},
+      {"\x1bOd", key::kCtrlLeft},
+      {"\x1b[1;5C", key::kCtrlRight},
+      {"\x1b[5C", key::kCtrlRight},
+      {"\x1bOc", key::kCtrlRight},
+      {"\x1b[1;5F", key::kCtrlEnd},
+      {"\x1b[4;5~", key::kCtrlEnd},
+      {"\x1b[8^", key::kCtrlEnd},
+      {"\x1b[1;5H", -119},
+      {"\x1b[1;5~", -119},
+      {"\x1b[7^", -119},
+      {"\x1b[Z", key::kShiftTab},
+      {"\x1b[1~", key::kHome},
+      {"\x1b[H", key::kHome},
+      {"\x1bOH", key::kHome},
+      {"\x1b[7~", key::kHome},
+      {"\x1b[4~", key::kEnd},
+      {"\x1b[F", key::kEnd},
+      {"\x1bOF", key::kEnd},
+      {"\x1b[8~", key::kEnd},
+      {"\x1b[2~", key::kIns},
+      {"\x1b[3~", key::kDel},
+      {"\x1b[5~", key::kPgUp},
+      {"\x1b[6~", key::kPgDn},
+      {"\x1b[A", key::kUp},
+      {"\x1b[B", key::kDown},
+      {"\x1b[C", key::kRight},
+      {"\x1b[D", key::kLeft},
+      {"\x1bOA", key::kUp},
+      {"\x1bOB", key::kDown},
+      {"\x1bOC", key::kRight},
+      {"\x1bOD", key::kLeft},
+      {"\x1bOP", key::kF1},
+      {"\x1bOQ", key::kF2},
+      {"\x1bOR", key::kF3},
+      {"\x1bOS", key::kF4},
+      {"\x1b[11~", key::kF1},
+      {"\x1b[12~", key::kF2},
+      {"\x1b[13~", key::kF3},
+      {"\x1b[14~", key::kF4},
+      {"\x1b[[A", key::kF1},
+      {"\x1b[[B", key::kF2},
+      {"\x1b[[C", key::kF3},
+      {"\x1b[[D", key::kF4},
+      {"\x1b[[E", key::kF5},
+      {"\x1b[15~", key::kF5},
+      {"\x1b[17~", key::kF6},
+      {"\x1b[18~", key::kF7},
+      {"\x1b[19~", key::kF8},
+      {"\x1b[20~", key::kF9},
+      {"\x1b[21~", key::kF10},
+      {"\x1b[23~", -133},
+      {"\x1b[24~", -134},
+  };
+  // Our own codes start well above curses' own, which it allocates just above KEY_MAX.
+  int next = 0x1000;
+  for (const auto& f : kFallbacks) {
+    const int code = key_defined(f.bytes);
+    if (code > 0) {
+      add(code, f.pc);
+    } else if (code == 0 && define_key(f.bytes, next) == OK) {
+      add(next++, f.pc);
+    }
+    // -1: it would clash with a longer or shorter sequence the terminal already has.
+  }
+  return keys;
+}
+
+// Words of text broken into lines of at most width characters.
+std::vector<std::string> Wrap(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    // Two blanks after a full stop, one between other words.
+    const std::string blank = !line.empty() && line.back() == '.' ? "  " : " ";
+    if (!line.empty() && static_cast<int>(line.size() + blank.size() + word.size()) > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += blank;
+    line += word;
+    while (static_cast<int>(line.size()) > width && width > 0) {
+      lines.push_back(line.substr(0, static_cast<size_t>(width)));
+      line.erase(0, static_cast<size_t>(width));
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+class TerminalPlatform;
+TerminalPlatform* gLive = nullptr;
+void RestoreAtExit();
+
+class TerminalPlatform final : public Platform {
+ public:
+  explicit TerminalPlatform(const TerminalOptions& options);
+  ~TerminalPlatform() override { Restore(); }
+  TerminalPlatform(const TerminalPlatform&) = delete;
+  TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+  int64_t nowNs() override {
+    const int64_t now = MonotonicNs();
+    return now - startNs_ - PausedNs(now);
+  }
+  void show(const ScreenImage& cells, const CursorState& cursor) override;
+  std::optional<KeyCode> readKey(int64_t deadlineNs) override;
+  void speaker(uint32_t freqHz, int64_t atNs) override;
+  bool runProgram(const std::string& name) override;
+  DisplayKind displayKind() override {
+    return mode_ == ColourMode::kMonochrome ? DisplayKind::kMonochrome : DisplayKind::kColour;
+  }
+
+  // Gives the terminal back: curses ended, the signal handlers as they were.
+  void Restore();
+
+ private:
+  enum class ReadKind { kInput, kTimeout, kResize, kEnd };
+  struct Read {
+    ReadKind kind;
+    TerminalInput input;
+  };
+
+  void SetUpColours(bool wanted);
+  void InstallSignalHandlers();
+  void RemoveSignalHandlers();
+  // The time the clock has stood still up to monotonic time now.
+  int64_t PausedNs(int64_t now) const {
+    return pausedNs_ + (pauseStartNs_ >= 0 ? now - pauseStartNs_ : 0);
+  }
+  // Takes the terminal's size as it is now; starts or ends the stand-still of the clock.
+  void Layout();
+  void Draw();
+  void DrawCells();
+  void DrawMessage();
+  bool SoftwareBlinking() const;
+  bool BlinkOffNow() const { return (MonotonicNs() / kBlinkHalfPeriodNs) % 2 == 1; }
+  int MsToNextBlink() const;
+  Read ReadTerminal(int waitMs);
+  void ThrowIfSignalled() {
+    if (gSignal != 0) throw SignalExit{gSignal};
+  }
+
+  bool taken_ = false;
+  SCREEN* screen_ = nullptr;
+  std::unique_ptr<AudioSpeaker> audio_;
+  bool utf8_ = false;
+  ColourMode mode_ = ColourMode::kMonochrome;
+  bool terminalBlinks_ = false;
+  int escDelayMs_ = kEscDelayMs;
+  KeyDecoder decoder_{{}};
+  std::deque<KeyCode> pending_;
+  int earlyErrors_ = 0;
+
+  int64_t startNs_ = 0;
+  int64_t pausedNs_ = 0;       // time the clock stood still, before the current stand-still
+  int64_t pauseStartNs_ = -1;  // when the current stand-still began, -1 when the clock runs
+  bool tooSmall_ = false;
+  int rows_ = 0;
+  int cols_ = 0;
+  int top_ = 0;
+  int left_ = 0;
+
+  ScreenImage cells_{};
+  CursorState cursor_{};
+  bool blinkOff_ = false;
+  int cursorMode_ = -1;  // what curs_set was last given
+
+  struct sigaction exitPrevious_[std::size(kExitSignals)]{};
+};
+
+TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    throw Notice("Korvalen runs in a terminal: its input and output must be one.");
+  }
+  std::setlocale(LC_ALL, "");
+  utf8_ = LocaleIsUtf8();
+  // Sound first: the audio libraries may print while they look for a device, and must do so
+  // before the screen is ours.
+  if (options.sound) audio_ = AudioSpeaker::Open();
+
+  gHaveShellModes = tcgetattr(STDIN_FILENO, &gShellModes) == 0;
+  // A user's ESCDELAY wins; curses reads it itself.
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) {
+    const char* term = std::getenv("TERM");
+    throw Notice(std::string("Korvalen cannot use this terminal (TERM=") + (term ? term : "") +
+                 ").");
+  }
+  taken_ = true;
+  gLive = this;
+  gSignal = 0;
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    std::atexit(RestoreAtExit);
+    atExitRegistered = true;
+  }
+  gRestoreLength = 0;
+  AppendCapability("sgr0");
+  AppendCapability("cnorm");
+  AppendCapability("rmkx");
+  AppendCapability("rmcup");
+  gTerminalTaken = 1;
+
+  // cbreak, not raw: Ctrl+C still interrupts, and ends the game the way SIGINT does.
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  // Ctrl+S and Ctrl+Q are keys, as on the PC, not the terminal's flow control that would freeze the
+  // screen. Curses is told the modes are its own, so it puts them back after another program ran.
+  if (termios modes{}; tcgetattr(STDIN_FILENO, &modes) == 0) {
+    modes.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF));
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
+  }
+  // Every screen shown is drawn whole: curses would otherwise break off an update when a key is
+  // waiting, and the player would see half of a screen.
+  typeahead(-1);
+  escDelayMs_ = std::max(get_escdelay(), 1);
+  SetUpColours(options.colour && !NoColorRequested());
+  decoder_ = KeyDecoder(MakeKeyMap());
+  curs_set(0);
+  cursorMode_ = 0;
+  InstallSignalHandlers();
+
+  startNs_ = MonotonicNs();
+  Layout();
+  Draw();
+}
+
+void TerminalPlatform::SetUpColours(bool wanted) {
+  mode_ = ColourMode::kMonochrome;
+  if (wanted && has_colors() && start_color() == OK) {
+    if (COLORS >= 256 && COLOR_PAIRS >= PairsNeeded(ColourMode::k256)) {
+      mode_ = ColourMode::k256;
+    } else if (COLORS >= 16 && COLOR_PAIRS >= PairsNeeded(ColourMode::kSixteen)) {
+      mode_ = ColourMode::kSixteen;
+    } else if (COLORS >= 8 && COLOR_PAIRS >= PairsNeeded(ColourMode::kEight)) {
+      mode_ = ColourMode::kEight;
+      // Pair 0 becomes light grey on black, so all 64 combinations fit.
+      assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    }
+    for (const auto& p : ColourPairs(mode_)) {
+      init_pair(static_cast<short>(p.pair), static_cast<short>(p.foreground),
+                static_cast<short>(p.background));
+    }
+  }
+  // Blink where the terminal has it, and where it keeps it together with colours (ncv bit 3).
+  int noColourVideo = tigetnum("ncv");
+  if (noColourVideo < 0) noColourVideo = 0;
+  terminalBlinks_ =
+      HasCapability("blink") && (mode_ == ColourMode::kMonochrome || (noColourVideo & 8) == 0);
+}
+
+void TerminalPlatform::InstallSignalHandlers() {
+  struct sigaction action {};
+  // No SA_RESTART: the signal must wake the waiting read so the game can end at once.
+  action.sa_handler = OnExitSignal;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kExitSignals); ++i) {
+    sigaction(kExitSignals[i], &action, &exitPrevious_[i]);
+    // A signal the game was started with ignored (nohup) stays ignored. A closed terminal is then
+    // still seen: as the end of input.
+    if (exitPrevious_[i].sa_handler == SIG_IGN)
+      sigaction(kExitSignals[i], &exitPrevious_[i], nullptr);
+  }
+  struct sigaction crash {};
+  crash.sa_handler = OnCrashSignal;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND;
+  for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+    sigaction(kCrashSignals[i], &crash, &gCrashPrevious[i]);
+}
+
+void TerminalPlatform::RemoveSignalHandlers() {
+  for (size_t i = 0; i < std::size(kExitSignals); ++i)
+    sigaction(kExitSignals[i], &exitPrevious_[i], nullptr);
+  for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+    sigaction(kCrashSignals[i], &gCrashPrevious[i], nullptr);
+}
+
+void TerminalPlatform::Restore() {
+  if (taken_) {
+    taken_ = false;
+    if (audio_) audio_->Set(0, MonotonicNs());
+    endwin();
+    gTerminalTaken = 0;
+    std::fflush(stdout);
+    RemoveSignalHandlers();
+    delscreen(screen_);
+    screen_ = nullptr;
+  }
+  audio_.reset();
+  if (gLive == this) gLive = nullptr;
+}
+
+void RestoreAtExit() {
+  if (gLive != nullptr) gLive->Restore();
+}
+
+void TerminalPlatform::Layout() {
+  rows_ = LINES;
+  cols_ = COLS;
+  const bool small = rows_ < kRows || cols_ < kColumns;
+  if (small && !tooSmall_) {
+    pauseStartNs_ = MonotonicNs();
+  } else if (!small && tooSmall_ && pauseStartNs_ >= 0) {
+    pausedNs_ += MonotonicNs() - pauseStartNs_;
+    pauseStartNs_ = -1;
+  }
+  tooSmall_ = small;
+  top_ = small ? 0 : (rows_ - kRows) / 2;
+  left_ = small ? 0 : (cols_ - kColumns) / 2;
+  // Everything is drawn again, margin and all.
+  erase();
+  clearok(curscr, TRUE);
+}
+
+bool TerminalPlatform::SoftwareBlinking() const {
+  if (terminalBlinks_ || tooSmall_) return false;
+  return std::any_of(cells_.begin(), cells_.end(),
+                     [](const ScreenCell& c) { return (c.attribute & kBlinkBit) != 0; });
+}
+
+int TerminalPlatform::MsToNextBlink() const {
+  const int64_t now = MonotonicNs();
+  const int64_t next = (now / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;
+  return static_cast<int>((next - now + 999'999) / 1'000'000);
+}
+
+void TerminalPlatform::show(const ScreenImage& cells, const CursorState& cursor) {
+  cells_ = cells;
+  cursor_ = cursor;
+  if (!tooSmall_) Draw();
+}
+
+void TerminalPlatform::Draw() {
+  if (tooSmall_) {
+    DrawMessage();
+  } else {
+    DrawCells();
+  }
+  refresh();
+}
+
+void TerminalPlatform::DrawMessage() {
+  erase();
+  const std::string need = std::to_string(kColumns) + "x" + std::to_string(kRows);
+  const std::string text = "Korvalen needs a terminal of at least " + std::to_string(kColumns) +
+                           " columns and " + std::to_string(kRows) + " rows (" + need +
+                           "); this one is " + std::to_string(cols_) + "x" + std::to_string(rows_) +
+                           ".  Please make it larger.";
+  const auto lines = Wrap(text, std::max(cols_, 1));
+  const CellLook look = LookOf(0x07, mode_, true, false);
+  const int first = std::max(0, (rows_ - static_cast<int>(lines.size())) / 2);
+  for (size_t i = 0; i < lines.size() && first + static_cast<int>(i) < rows_; ++i) {
+    const int width = static_cast<int>(lines[i].size());
+    attr_set(A_NORMAL, static_cast<short>(look.pair), nullptr);
+    mvaddstr(first + static_cast<int>(i), std::max(0, (cols_ - width) / 2), lines[i].c_str());
+  }
+  attr_set(A_NORMAL, 0, nullptr);
+  if (cursorMode_ != 0) {
+    curs_set(0);
+    cursorMode_ = 0;
+  }
+}
+
+void TerminalPlatform::DrawCells() {
+  // The margin around the game is painted black, so no theme of the terminal shows. (Not through
+  // the window's background: that would also colour every cell drawn in pair 0.)
+  if (rows_ > kRows || cols_ > kColumns) {
+    const CellLook margin = LookOf(0x00, mode_, true, false);
+    cchar_t blank{};
+    const wchar_t space[2] = {L' ', L'\0'};
+    setcchar(&blank, space, A_NORMAL, static_cast<short>(margin.pair), nullptr);
+    for (int row = 0; row < rows_; ++row) {
+      const bool gameRow = row >= top_ && row < top_ + kRows;
+      const int right = cols_ - left_ - kColumns;
+      if (!gameRow) {
+        mvhline_set(row, 0, &blank, cols_);
+        continue;
+      }
+      if (left_ > 0) mvhline_set(row, 0, &blank, left_);
+      if (right > 0) mvhline_set(row, left_ + kColumns, &blank, right);
+    }
+  }
+  blinkOff_ = !terminalBlinks_ && BlinkOffNow();
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const ScreenCell& cell = cells_[static_cast<size_t>(row * kColumns + column)];
+      const CellLook look = LookOf(cell.attribute, mode_, terminalBlinks_, blinkOff_);
+      wchar_t glyph[2] = {L' ', L'\0'};
+      if (!look.hidden) {
+        glyph[0] =
+            utf8_ ? static_cast<wchar_t>(Cp437ToUnicode(cell.character))
+                  : static_cast<wchar_t>(static_cast<unsigned char>(Cp437ToAscii(cell.character)));
+      }
+      attr_t attrs = A_NORMAL;
+      if (look.bold) attrs |= A_BOLD;
+      if (look.blink) attrs |= A_BLINK;
+      if (look.reverse) attrs |= A_REVERSE;
+      cchar_t cc{};
+      setcchar(&cc, glyph, attrs, static_cast<short>(look.pair), nullptr);
+      // The bottom right cell of an exact 80x25 terminal: curses writes it without scrolling, but
+      // says it could not move the cursor past it.
+      mvadd_wch(top_ + row, left_ + column, &cc);
+    }
+  }
+  // The PC's two cursor shapes: an underline (curses' normal cursor) and a full block (its very
+  // visible one).
+  const int mode = !cursor_.visible ? 0 : (cursor_.firstScanLine <= 2 ? 2 : 1);
+  if (mode != cursorMode_) {
+    if (curs_set(mode) == ERR && mode == 2) curs_set(1);
+    cursorMode_ = mode;
+  }
+  const int row = std::clamp(cursor_.row, 1, kRows) - 1;
+  const int column = std::clamp(cursor_.column, 1, kColumns) - 1;
+  move(top_ + row, left_ + column);
+}
+
+TerminalPlatform::Read TerminalPlatform::ReadTerminal(int waitMs) {
+  timeout(waitMs);
+  const int64_t before = MonotonicNs();
+  wint_t ch = 0;
+  const int rc = get_wch(&ch);
+  if (rc == KEY_CODE_YES) {
+    earlyErrors_ = 0;
+    if (ch == KEY_RESIZE) return {ReadKind::kResize, {}};
+    return {ReadKind::kInput, TerminalInput::Key(static_cast<int>(ch))};
+  }
+  if (rc == OK) {
+    earlyErrors_ = 0;
+    return {ReadKind::kInput, TerminalInput::Character(static_cast<char32_t>(ch))};
+  }
+  // Nothing came. A wait that ended at once was woken by a signal, or the input has ended: the
+  // terminal says so (a hang-up on standard input), or reads keep failing at once with no key.
+  if (waitMs < 5 || gSignal != 0) return {ReadKind::kTimeout, {}};
+  if (MonotonicNs() - before >= 1'000'000) {
+    earlyErrors_ = 0;
+    return {ReadKind::kTimeout, {}};
+  }
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    return {ReadKind::kEnd, {}};
+  }
+  if (++earlyErrors_ >= kEndOfInputErrors) return {ReadKind::kEnd, {}};
+  return {ReadKind::kTimeout, {}};
+}
+
+std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
+  bool polled = false;
+  std::vector<KeyCode> decoded;
+  for (;;) {
+    ThrowIfSignalled();
+    // Keys typed while the terminal was too small wait until the game can be seen again.
+    if (!tooSmall_ && !pending_.empty()) {
+      const KeyCode key = pending_.front();
+      pending_.pop_front();
+      return key;
+    }
+    int waitMs = -1;
+    switch (decoder_.Wants()) {
+      case KeyDecoder::Want::kImmediate:
+        waitMs = 0;
+        break;
+      case KeyDecoder::Want::kShortWait:
+        waitMs = escDelayMs_;
+        break;
+      case KeyDecoder::Want::kNone:
+        if (tooSmall_) break;  // the clock stands still: only a key or a resize can end this wait
+        if (const int64_t now = nowNs(); now >= deadlineNs) {
+          if (polled) return std::nullopt;
+          polled = true;
+          waitMs = 0;
+        } else if (deadlineNs != kForever) {
+          const int64_t ms = (deadlineNs - now + 999'999) / 1'000'000;
+          waitMs = static_cast<int>(std::min<int64_t>(ms, INT_MAX / 2));
+        }
+        if (SoftwareBlinking())
+          waitMs = waitMs < 0 ? MsToNextBlink() : std::min(waitMs, MsToNextBlink());
+        break;
+    }
+    if (waitMs < 0 || waitMs > kLongestReadMs) waitMs = kLongestReadMs;
+    const Read read = ReadTerminal(waitMs);
+    switch (read.kind) {
+      case ReadKind::kResize:
+        Layout();
+        Draw();
+        break;
+      case ReadKind::kEnd:
+        // A closed window: as good as a hang-up.
+        throw SignalExit{SIGHUP};
+      case ReadKind::kTimeout:
+      case ReadKind::kInput:
+        decoded.clear();
+        decoder_.Feed(read.kind == ReadKind::kInput ? read.input : TerminalInput::Nothing(),
+                      decoded);
+        pending_.insert(pending_.end(), decoded.begin(), decoded.end());
+        if (SoftwareBlinking() && BlinkOffNow() != blinkOff_) Draw();
+        break;
+    }
+  }
+}
+
+void TerminalPlatform::speaker(uint32_t freqHz, int64_t atNs) {
+  if (audio_) audio_->Set(freqHz, atNs + startNs_ + PausedNs(MonotonicNs()));
+}
+
+bool TerminalPlatform::runProgram(const std::string& name) {
+  const auto path = FindProgram(name, ExecutableDir(), std::getenv("PATH"));
+  if (!path) return false;
+  // Everything the child needs is made before the fork: after it only async-signal-safe calls.
+  const std::string argv0 =
+      name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+  std::vector<char> arg0(argv0.begin(), argv0.end());
+  arg0.push_back('\0');
+  char* const argv[] = {arg0.data(), nullptr};
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+
+  // Leave curses: the other program gets the terminal as the shell had it.
+  def_prog_mode();
+  endwin();
+  std::fflush(stdout);
+  // As system() does: Ctrl+C and Ctrl+\ are the other program's while it runs.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction oldInt {
+  }, oldQuit{};
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int sig : kExitSignals) sigaction(sig, &standard, nullptr);
+    for (int sig : kCrashSignals) sigaction(sig, &standard, nullptr);
+    sigaction(SIGINT, &standard, nullptr);
+    sigaction(SIGTSTP, &standard, nullptr);
+    sigaction(SIGWINCH, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    close(report[0]);
+    execv(path->c_str(), argv);
+    // Tell the parent why it did not start.
+    const int error = errno;
+    ssize_t ignored = write(report[1], &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+  }
+  close(report[1]);
+  bool started = false;
+  if (child > 0) {
+    int error = 0;
+    ssize_t n;
+    do {
+      n = read(report[0], &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    started = n == 0;  // the pipe closed on a successful exec
+    bool forwarded = false;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      // A terminate or hang-up for the game ends the other program too; the game ends after it.
+      if (gSignal != 0 && !forwarded) {
+        kill(child, gSignal);
+        forwarded = true;
+      }
+    }
+  }
+  close(report[0]);
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+
+  // Come back and draw everything again: the other program left the screen as it liked.
+  reset_prog_mode();
+  cursorMode_ = -1;
+  Layout();
+  Draw();
+  return started;
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> MakeTerminalPlatform(const TerminalOptions& options) {
+  return std::make_unique<TerminalPlatform>(options);
+}
+
+}  // namespace korvalen::console

@@ -1,0 +1,213 @@
+#include "game/startup.h"
+
+#include <array>
+#include <exception>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/files.h"
+#include "console/program_end.h"
+#include "game/sound_cues.h"
+#include "help/trivhelp.h"
+#include "questions/question_bank.h"
+
+#ifndef KORVALEN_VERSION
+#define KORVALEN_VERSION "unknown"
+#endif
+
+namespace korvalen {
+
+namespace {
+
+constexpr HelpTopic kTitleHelp = 7;
+
+// The display types of a monochrome screen: the monochrome adapter, Hercules, and EGA, VGA and MCGA
+// driving a monochrome monitor.
+constexpr std::array<int, 5> kMonochromeTypes = {1, 2, 4, 6, 8};
+
+constexpr const char* kUsage =
+    "Usage: korvalen [NOSOUND] [SOMESOUND] [NOCOLOR] [P:name]\n"
+    "       korvalen --help | --version\n"
+    "\n"
+    "A text-mode sports-trivia quiz for one to four players who share a keyboard.\n"
+    "\n"
+    "Options are words found anywhere on the command line, in capitals or not:\n"
+    "  NOSOUND     play in silence; the sound question is not asked\n"
+    "  SOMESOUND   clicks and beeps only, no tunes (wins over NOSOUND)\n"
+    "  NOCOLOR     show the game in black and white\n"
+    "  P:name      one player with this name (up to 9 characters); the name runs\n"
+    "              to the end of the line, so other options must come before it\n"
+    "\n"
+    "The game reads and writes its files (KORVALEN.*) in the current directory.\n"
+    "Keys: F1 help, F2 sound on or off, Esc leaves.  More in korvalen(6).\n";
+
+bool IsMonochromeType(int displayType) {
+  for (int type : kMonochromeTypes) {
+    if (type == displayType) return true;
+  }
+  return false;
+}
+
+void LoadImage(Game& game, const char* name, console::ScreenImage& image) {
+  console::LoadScreenImage(console::FindDataFile(game.folder, name).string(), image);
+}
+
+std::string Line(const std::string& text) {
+  return text.empty() || text.back() == '\n' ? text : text + "\n";
+}
+
+}  // namespace
+
+std::string CommandLineText(const std::vector<std::string>& args) {
+  std::string joined;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += args[i];
+  }
+  // Converted first, so that a name's length counts the characters the game shows.
+  std::string text = console::Utf8ToCp437(joined, '?');
+  const size_t start = text.find_first_not_of(' ');
+  text.erase(0, start == std::string::npos ? text.size() : start);
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+StartOptions ScanOptions(std::string_view text) {
+  StartOptions options;
+  if (text.find("NOSOUND") != std::string_view::npos) options.soundMode = SoundMode::kOff;
+  if (text.find("SOMESOUND") != std::string_view::npos) options.soundMode = SoundMode::kClicksOnly;
+  if (const size_t at = text.find("P:"); at != std::string_view::npos) {
+    const std::string_view name = text.substr(at + 2);
+    if (name.size() > static_cast<size_t>(kMaxPresetName)) {
+      options.nameTooLong = true;
+    } else {
+      options.presetName = std::string(name);
+    }
+  }
+  options.noColor = text.find("NOCOLOR") != std::string_view::npos;
+  return options;
+}
+
+std::optional<std::string> InformationRequested(const std::vector<std::string>& args) {
+  if (args.size() != 1) return std::nullopt;
+  if (args[0] == "--help") return std::string(kUsage);
+  if (args[0] == "--version") return std::string("korvalen " KORVALEN_VERSION "\n");
+  return std::nullopt;
+}
+
+void ShowCommandLineError(console::Console& con) {
+  con.SetColor(7, 0);
+  con.ClearScreen();
+  con.MoveCursor(1, 1);
+  con.PrintText(kCommandLineError, true);
+  con.Present();
+  throw console::ProgramExit{kStatusCommandLine};
+}
+
+void StartGame(Game& game, const StartOptions& options) {
+  console::Console& con = game.console;
+  game.state.soundMode = options.soundMode;
+  game.state.playerNames[1] = options.presetName;
+
+  LoadImage(game, kGameImageFile, game.gameImage);
+  LoadImage(game, kTitleImageFile, game.titleImage);
+
+  // NOCOLOR decides without asking the display.
+  game.state.monoDisplay = options.noColor || IsMonochromeType(con.DetectDisplay());
+  if (game.state.monoDisplay) {
+    console::ToMonochrome(game.gameImage, console::kCellCount);
+    console::ToMonochrome(game.titleImage, console::kCellCount);
+  }
+
+  con.ClearScreen();
+  // Before the title: a missing state file ends the program before anything of the game shows.
+  ReadSavedPosition(game);
+
+  con.RestoreRegion(1, 1, console::kRows, console::kColumns, game.titleImage);
+  // The title shows until a key that is not F1; the help page puts the title back when it closes.
+  while (con.WaitKey() == console::key::kF1) ShowHelp(con, kTitleHelp);
+
+  con.RestoreRegion(1, 1, console::kRows, console::kColumns, game.gameImage);
+  WriteSoundLabel(game, true);
+  PrepareQuestionOrder(game);
+}
+
+void ShowFatalError(console::Console& con, const std::string& error, const std::string& where) {
+  con.SetColor(7, 0);
+  con.ClearScreen();
+  con.FillRegion(console::kRows, 1, console::kRows, console::kColumns, 7);
+  const std::string report = console::Utf8ToCp437(error + " in " + where, '?');
+  con.WriteText(report, 1, 1, 7);
+  // The report may run over several rows; the prompt stands one row below its end.
+  const int reportRows = static_cast<int>(report.size()) / console::kColumns + 1;
+  const int promptRow = std::min(reportRows + 2, console::kRows - 1);
+  con.WriteText("Hit any key to return to system", promptRow, 1, 7);
+  con.MoveCursor(promptRow + 1, 1);
+  // Shown before the wait, which may find that the terminal has gone.
+  con.Present();
+  try {
+    con.WaitKey();
+  } catch (const console::SignalExit&) {
+    // No terminal to wait on any more: the report has been shown, the program ends.
+  }
+}
+
+RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::string>& args,
+                       const std::filesystem::path& folder, const GameEntry& play) {
+  RunOutcome outcome;
+  if (auto information = InformationRequested(args)) {
+    outcome.output = *information;
+    return outcome;
+  }
+
+  console::Console con(platform);
+  Game game(con, folder);
+  bool orderReady = false;
+
+  auto reportFatal = [&](const std::string& error, const std::string& where) {
+    outcome.status = kStatusFailure;
+    outcome.errors += "korvalen: " + error + " in " + where + "\n";
+    try {
+      ShowFatalError(con, error, where);
+    } catch (const std::exception& e) {
+      outcome.errors += Line(std::string("korvalen: ") + e.what());
+    }
+  };
+
+  try {
+    const StartOptions options = ScanOptions(CommandLineText(args));
+    if (options.nameTooLong) {
+      outcome.errors = std::string(kCommandLineError) + "\n";
+      ShowCommandLineError(con);
+    }
+    StartGame(game, options);
+    orderReady = true;
+    play(game);
+    // The game ends only by throwing; coming back is a regular end all the same.
+  } catch (const console::ProgramExit& exit) {
+    outcome.status = exit.status;
+  } catch (const console::Notice& notice) {
+    outcome.status = notice.status() != 0 ? notice.status() : kStatusFailure;
+    outcome.errors += Line(std::string("korvalen: ") + notice.what());
+  } catch (const console::SignalExit& signal) {
+    outcome.status = 128 + signal.signal;
+    if (orderReady) {
+      // So that the next run does not ask the same questions again.
+      try {
+        SaveQuestionPosition(game);
+      } catch (const std::exception& e) {
+        game.saveFailures.push_back(e.what());
+      }
+    }
+  } catch (const console::FatalError& fatal) {
+    reportFatal(fatal.error(), fatal.where());
+  } catch (const std::exception& e) {
+    reportFatal(e.what(), "Korvalen");
+  }
+  for (const std::string& failure : game.saveFailures) outcome.errors += Line(failure);
+  return outcome;
+}
+
+}  // namespace korvalen
