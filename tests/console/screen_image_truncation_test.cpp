@@ -46,6 +46,7 @@ class ImageTruncation : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "korvalen-image-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
     folder = pattern;
+    file = (folder / "KORVALEN.SCR").string();
   }
   ~ImageTruncation() override {
     std::error_code ec;
@@ -57,7 +58,7 @@ class ImageTruncation : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
   fs::path folder;
-  std::string file = (folder / "KORVALEN.SCR").string();
+  std::string file;
 };
 
 TEST_F(ImageTruncation, EveryCutIsAFatalErrorThatNamesTheFile) {
