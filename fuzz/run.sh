@@ -71,16 +71,17 @@ run_one() {
   return 1
 }
 
-status=0
+failed=0
 jobs=${FUZZ_JOBS:-1}
 if [ "$jobs" -le 1 ]; then
-  for t in "${targets[@]}"; do run_one "$t" || status=1; done
+  for t in "${targets[@]}"; do run_one "$t" || failed=$((failed + 1)); done
 else
   pids=()
   for t in "${targets[@]}"; do
     run_one "$t" & pids+=($!)
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
   done
-  for p in "${pids[@]}"; do wait "$p" || status=1; done
+  for p in "${pids[@]}"; do wait "$p" || failed=$((failed + 1)); done
 fi
-exit $status
+echo "fuzz: $((${#targets[@]} - failed)) passed, $failed failed"
+[ "$failed" -eq 0 ]
