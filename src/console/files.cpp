@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -89,6 +90,26 @@ bool WriteAll(int fd, std::span<const uint8_t> data) {
 }
 }  // namespace
 
+namespace {
+// Temporary files of this name that a write cut off by a crash or a kill left behind. A write
+// under way takes well under a minute, so an older one belongs to no write any more, not even to
+// another game's in the same folder.
+void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (!entry.starts_with(prefix) || !entry.ends_with(".tmp")) continue;
+    std::error_code timeError;
+    const auto written = fs::last_write_time(it->path(), timeError);
+    if (!timeError && now - written > std::chrono::minutes(1) && it->is_regular_file(timeError)) {
+      fs::remove(it->path(), timeError);
+    }
+  }
+}
+}  // namespace
+
 void InjectFileFault(FileStep step, int error, int times, size_t bytesFirst) {
   fault = FileFault{step, error, times, bytesFirst};
 }
@@ -126,6 +147,7 @@ std::string WriteFileAtomically(const fs::path& path, std::span<const uint8_t> d
     ::fsync(dir);
     ::close(dir);
   }
+  RemoveStaleTemporaries(folder, path.filename().string());
   return {};
 }
 

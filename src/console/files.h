@@ -17,6 +17,8 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& p
 
 // Writes data to a temporary file beside path, flushes it to disk and renames it over path.
 // Returns an empty string on success, else what went wrong (the old file then stays as it was).
+// Temporary files of path left more than a minute ago by a write that was cut off (a crash, a
+// kill) are removed after the rename.
 std::string WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> data);
 
 // Writes data at offset into an existing file (created when missing), leaving every other byte as
