@@ -57,22 +57,34 @@ Bytes OrderBytes() {
 
 class CrashSafety : public ResultsTest {
  protected:
-  // Runs `writes` in a child process until it is killed, after a wait of up to maxMicros.
+  // Runs `writes` in a child process again and again; once the first pass is done, the child is
+  // killed after a wait of up to maxMicros, most likely in the middle of a later write.
   void KillWhileWriting(const std::function<void(Game&)>& writes, int maxMicros) {
     const int wait = std::uniform_int_distribution<int>(0, maxMicros)(random);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(ready[0]);
       console::VirtualPlatform childPlatform;
       console::Console childConsole(childPlatform);
       Game childGame(childConsole, folder);
       childGame.state.soundMode = SoundMode::kOff;
+      writes(childGame);
+      const char done = 1;
+      if (::write(ready[1], &done, 1) != 1) ::_exit(1);
       for (;;) writes(childGame);
     }
+    ::close(ready[1]);
+    char done = 0;
+    const bool started = ::read(ready[0], &done, 1) == 1;
+    ::close(ready[0]);
     std::this_thread::sleep_for(std::chrono::microseconds(wait));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    ASSERT_TRUE(started);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   }
 
@@ -122,7 +134,6 @@ TEST_F(CrashSafety, TheHighScoreFileIsAlwaysAWholeTable) {
         },
         3000);
     const std::string file = ReadFile(kHighScoreFile);
-    if (file.empty() && seen.empty()) continue;  // killed before the first table was written
     seen.insert(file);
     const HighScoreEntries read =
         ReadHighScoreEntries(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
@@ -131,8 +142,8 @@ TEST_F(CrashSafety, TheHighScoreFileIsAlwaysAWholeTable) {
     EXPECT_GT(read[1].score, 0) << kill;
     for (size_t h = 2; h <= kStoredRanks; ++h) EXPECT_LE(read[h].score, read[h - 1].score) << kill;
   }
-  // The kills came while the table was being rewritten, not before the child got going.
-  EXPECT_GT(seen.size(), static_cast<size_t>(kKills / 2));
+  // Every child wrote tables of its own before it was killed.
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kKills));
   StartsOnThem();
 
   // The temporary files of the killed writes stay for a while, then the next save takes them away.
