@@ -135,22 +135,28 @@ TEST_F(Truncation, AQuestionFileWithGarbageAfterItsRecordsIsPlayed) {
 }
 
 TEST_F(Truncation, AnOrderFileCutShortIsDrawnAgainAndWrittenWhole) {
-  for (const Bytes& state : {shippedCfg, Resuming()}) {
-    for (size_t size = 0; size <= shippedQue.size(); ++size) {
-      Install(shippedAns, Cut(shippedQue, size), state);
-      ASSERT_EQ(Start(), "") << size;
-      const Bytes after = ReadAll(folder / kOrderFile);
-      if (size == shippedQue.size() && state != shippedCfg) {
-        // Whole, and a position left to resume from: nothing is drawn or written.
-        EXPECT_EQ(after, shippedQue);
-        EXPECT_EQ(startPosition, 5);
-      } else {
-        ASSERT_EQ(after.size(), shippedQue.size()) << size;
-        EXPECT_TRUE(IsPermutation(OrderFromBytes(after), bankCount)) << size;
-        EXPECT_EQ(startPosition, 1);
-        EXPECT_EQ(ReadAll(folder / kStateFile),
-                  Joined(StateBytes(1), Bytes(state.begin() + 2, state.end())));
-      }
+  // With a position to resume from, the cut decides: every length. The shipped state file draws a
+  // new order whatever the order file holds, so a few lengths stand for the rest there.
+  const size_t full = shippedQue.size();
+  std::vector<std::pair<Bytes, size_t>> starts;
+  for (size_t size = 0; size <= full; ++size) starts.emplace_back(Resuming(), size);
+  for (size_t size : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, full / 2, full - 1, full}) {
+    starts.emplace_back(shippedCfg, size);
+  }
+  for (const auto& [state, size] : starts) {
+    Install(shippedAns, Cut(shippedQue, size), state);
+    ASSERT_EQ(Start(), "") << size;
+    const Bytes after = ReadAll(folder / kOrderFile);
+    if (size == shippedQue.size() && state != shippedCfg) {
+      // Whole, and a position left to resume from: nothing is drawn or written.
+      EXPECT_EQ(after, shippedQue);
+      EXPECT_EQ(startPosition, 5);
+    } else {
+      ASSERT_EQ(after.size(), shippedQue.size()) << size;
+      EXPECT_TRUE(IsPermutation(OrderFromBytes(after), bankCount)) << size;
+      EXPECT_EQ(startPosition, 1);
+      EXPECT_EQ(ReadAll(folder / kStateFile),
+                Joined(StateBytes(1), Bytes(state.begin() + 2, state.end())));
     }
   }
 }
