@@ -30,6 +30,7 @@ fi
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
+scripts/deps.sh
 build=${FUZZ_BUILD:-build-fuzz}
 cxx=$(command -v clang++ || command -v clang++-14 || true)
 if [ -z "$cxx" ]; then
