@@ -88,9 +88,7 @@ bool WriteAll(int fd, std::span<const uint8_t> data) {
   }
   return true;
 }
-}  // namespace
 
-namespace {
 // Temporary files of this name that a write cut off by a crash or a kill left behind. A write
 // under way takes well under a minute, so an older one belongs to no write any more, not even to
 // another game's in the same folder.
