@@ -64,6 +64,23 @@ TEST(KillDuringWrites, TheOrderAndStateFilesAreLeftWholeAndTheGameStartsOnThem) 
   Bytes state = {0xFF, 0x7F};
   state.insert(state.end(), rest.begin(), rest.end());
 
+  // How long this build takes from the key at the title to the first prompt, the order drawn and
+  // both files written on the way, near its end: the kills fall anywhere in that stretch and a
+  // little after it.
+  WriteAll(dir / "KORVALEN.CFG", state);
+  int stretchMicros = 0;
+  {
+    PtyTerminal term({.program = KORVALEN_BINARY, .args = {"NOSOUND"}, .workingDir = dir.string()});
+    ASSERT_TRUE(term.WaitForScreenText("T H E   S P O R T S")) << term.Dump();
+    const auto start = Clock::now();
+    term.Send(" ");
+    ASSERT_TRUE(term.WaitForScreenText("How many players (1-4)?")) << term.Dump();
+    stretchMicros = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    term.Signal(SIGKILL);
+    ASSERT_TRUE(term.WaitExit().has_value());
+  }
+
   std::mt19937 random(1995);
   int newOrders = 0;
   Bytes before = ReadAll(dir / "KORVALEN.QUE");
@@ -72,8 +89,8 @@ TEST(KillDuringWrites, TheOrderAndStateFilesAreLeftWholeAndTheGameStartsOnThem) 
     PtyTerminal term({.program = KORVALEN_BINARY, .args = {"NOSOUND"}, .workingDir = dir.string()});
     ASSERT_TRUE(term.WaitForScreenText("T H E   S P O R T S")) << term.Dump();
     term.Send(" ");  // past the title: the order is drawn and written now
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 15000)(random)));
+    std::this_thread::sleep_for(std::chrono::microseconds(
+        std::uniform_int_distribution<int>(0, stretchMicros * 3 / 2)(random)));
     term.Signal(SIGKILL);
     const auto exit = term.WaitExit();
     ASSERT_TRUE(exit.has_value());
