@@ -14,9 +14,14 @@ namespace korvalen::console {
 
 namespace fs = std::filesystem;
 
+namespace {
+bool Strikes(FileStep step);
+}  // namespace
+
 std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  if (Strikes(FileStep::kRead)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -27,8 +27,8 @@ std::string WriteBytesAt(const std::filesystem::path& path, uint64_t offset,
                          std::span<const uint8_t> data);
 
 // --- A test seam: faults of the disk, made on purpose ---
-// The steps of a write above at which an injected fault strikes.
-enum class FileStep { kOpen, kWrite, kSync, kRename };
+// The steps of a write above at which an injected fault strikes, and ReadFileBytes (kRead).
+enum class FileStep { kOpen, kWrite, kSync, kRename, kRead };
 // The next `times` times a write of this layer reaches `step`, the step fails with `error` just as
 // its system call would (ENOSPC: the disk is full; EROFS or EACCES: the folder cannot be written;
 // EIO), and the layer handles it as it handles a real failure. At kWrite, `bytesFirst` bytes still

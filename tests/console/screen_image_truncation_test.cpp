@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -101,6 +102,21 @@ TEST_F(ImageTruncation, AWholeImageLoadsWithOrWithoutGarbageAfterIt) {
       EXPECT_EQ(cells, expected) << name << " + " << extra;
     }
   }
+}
+
+TEST_F(ImageTruncation, AnImageThatFailsToReadIsAFatalErrorThatNamesTheFile) {
+  Write(MadeImage());
+  InjectFileFault(FileStep::kRead, EIO);
+  ScreenImage cells{};
+  try {
+    LoadScreenImage(file, cells);
+    FAIL() << "loaded";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.error(), "File cannot be read");
+    EXPECT_EQ(e.where(), "LoadScreenImage (" + file + ")");
+  }
+  ClearFileFaults();
+  EXPECT_EQ(cells, ScreenImage{});
 }
 
 }  // namespace

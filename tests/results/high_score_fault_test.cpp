@@ -65,5 +65,23 @@ INSTANTIATE_TEST_SUITE_P(
                       TableFault{"RenameRefused", FileStep::kRename, EACCES, 0}),
     [](const ::testing::TestParamInfo<TableFault>& p) { return std::string(p.param.name); });
 
+// The file is there but cannot be read (a bad sector): this game's table is shown, and the
+// stored one is not replaced by it.
+TEST_F(ResultsTest, AStoredTableThatFailsToReadIsKept) {
+  const std::string stored = "Old\r\n 400 \r\n\r\n 0 \r\n\r\n 0 \r\n\r\n 0 \r\n\r\n 0 \r\n";
+  WriteFile("KORVALEN.WIN", stored);
+  SetPlayers({{"New", 600}});
+  console::InjectFileFault(FileStep::kRead, EIO);
+  UpdateHighScores(game);
+  console::ClearFileFaults();
+  EXPECT_EQ(ReadFile("KORVALEN.WIN"), stored);
+  EXPECT_EQ(Text(2, 30, 3), "New");
+  ASSERT_EQ(game.saveFailures.size(), 1u);
+  EXPECT_NE(game.saveFailures[0].find((folder / "KORVALEN.WIN").string() +
+                                      ": the stored table could not be read"),
+            std::string::npos)
+      << game.saveFailures[0];
+}
+
 }  // namespace
 }  // namespace korvalen
