@@ -71,6 +71,9 @@ install(CODE "
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${folder}\")
     file(REMOVE \"\$ENV{DESTDIR}\${link}\")
     file(CREATE_LINK \"\${rel}\" \"\$ENV{DESTDIR}\${link}\" SYMBOLIC)
+    # On the install manifest, so removing what was installed removes the links too.
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\$ENV{DESTDIR}\${link}\")
+    set(CMAKE_INSTALL_MANIFEST_FILES \"\${CMAKE_INSTALL_MANIFEST_FILES}\" PARENT_SCOPE)
   endfunction()
   korvalen_full(libexec \"${KORVALEN_LIBEXECDIR}\")
   korvalen_full(share \"${KORVALEN_DATADIR}\")
@@ -79,7 +82,8 @@ install(CODE "
   korvalen_link(\"\${libexec}/korvadoc\" \"\${bin}/korvadoc\")
 ")
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korvalen.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korvalen.6 ${PROJECT_SOURCE_DIR}/docs/man/korvadoc.6
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korvabank.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/korvalen.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/differences.md

@@ -36,8 +36,12 @@ differ() { ! cmp -s -- "$1" "$2"; }
 size_is() { [ "$(wc -c < "$1")" -eq "$2" ]; }
 
 prefix=$work/prefix
+# cmake --install writes the build's install manifest: the player's own install keeps its manifest.
+manifest=$build/install_manifest.txt
+[ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log" ||
   { cat "$work/install.log"; exit 1; }
+if [ -e "$work/manifest" ]; then mv -f "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
 share=$prefix/share/korvalen
 launcher=$prefix/bin/korvalen
 home=$work/home
