@@ -212,6 +212,15 @@ check "the start with a relative XDG_DATA_HOME plays" play_and_leave
 check "a relative XDG_DATA_HOME is ignored" test ! -e "$work/elsewhere/relative"
 check "a relative XDG_DATA_HOME means the default folder" same "$share/KORVADOC.TXT" "$folder/KORVADOC.TXT"
 
+# --- A game folder that cannot be made: said plainly, status 1, and no game ---
+mkdir "$work/blocked"
+: > "$work/blocked/.local"
+(cd "$work/elsewhere" && HOME=$work/blocked XDG_DATA_HOME='' "$launcher" NOSOUND < /dev/null \
+  > "$work/blocked.out" 2>&1) && blocked=0 || blocked=$?
+check "a game folder that cannot be made ends with status 1" test "$blocked" -eq 1
+check "a game folder that cannot be made is named" \
+  grep -q "korvalen: could not make the game folder $work/blocked/.local/share/korvalen" "$work/blocked.out"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2
   exit 1
