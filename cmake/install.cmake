@@ -18,7 +18,10 @@ function(korvalen_launcher_path out dir)
 endfunction()
 
 set(KORVALEN_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/korvalen)
-set(KORVALEN_DATADIR ${CMAKE_INSTALL_DATADIR}/korvalen)
+# The shipped data under share/games: with a prefix of ~/.local, share/korvalen would be the very
+# folder the launcher makes the player's game folder, and installing again would overwrite the
+# player's order, state and bank.
+set(KORVALEN_DATADIR ${CMAKE_INSTALL_DATADIR}/games/korvalen)
 
 foreach(program korvalen korvadoc)
   if(TARGET ${program})

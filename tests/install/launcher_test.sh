@@ -1,5 +1,6 @@
 #!/bin/sh
-# The installed game, started as a player starts it: `cmake --install` into a temporary prefix, then
+# The installed game, started as a player starts it: `cmake --install` into a temporary home's
+# ~/.local, then
 # the installed korvalen launcher run in tmux with a temporary HOME, the real game played through
 # its keys. Checks the per-user game folder (seeded the first time, the player's files kept, an
 # unchanged old shipped bank replaced, a bank of the player's own kept) and play in a folder that
@@ -35,16 +36,18 @@ same() { cmp -s -- "$1" "$2"; }
 differ() { ! cmp -s -- "$1" "$2"; }
 size_is() { [ "$(wc -c < "$1")" -eq "$2" ]; }
 
-prefix=$work/prefix
+# Installed for the player alone, as most players will: the prefix ~/.local, under which the game
+# folder lies too.
+home=$work/home
+prefix=$home/.local
 # cmake --install writes the build's install manifest: the player's own install keeps its manifest.
 manifest=$build/install_manifest.txt
 [ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log" ||
   { cat "$work/install.log"; exit 1; }
 if [ -e "$work/manifest" ]; then mv -f "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
-share=$prefix/share/korvalen
+share=$prefix/share/games/korvalen
 launcher=$prefix/bin/korvalen
-home=$work/home
 mkdir -p "$home" "$work/elsewhere"
 folder=$home/.local/share/korvalen
 
@@ -130,7 +133,7 @@ check "the shipped bank is on the list of shipped banks" \
 
 # --version and --help need no game folder.
 check "--version prints the version" sh -c "HOME='$home' '$launcher' --version | grep -q '^korvalen '"
-check "--version makes no game folder" test ! -e "$home/.local"
+check "--version makes no game folder" test ! -e "$folder"
 
 # --- First start, from a folder of no game: the per-user folder is made and seeded ---
 start "$work/elsewhere"
@@ -153,6 +156,14 @@ check "the second start keeps the order" same "$work/order-after-first" "$folder
 check "the second start keeps the state" same "$work/state-after-first" "$folder/KORVALEN.CFG"
 check "the second start keeps the high scores" sh -c \
   "grep -q ZED '$folder/KORVALEN.WIN' && grep -q 4321 '$folder/KORVALEN.WIN' && grep -q 1200 '$folder/KORVALEN.WIN'"
+
+# --- Installing again leaves the game folder alone ---
+(cd "$folder" && sha256sum ./* > "$work/per-user-before")
+[ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest"
+cmake --install "$build" --prefix "$prefix" > "$work/install.log"
+if [ -e "$work/manifest" ]; then mv -f "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
+check "installing again leaves the player's game folder alone" \
+  sh -c "cd '$folder' && sha256sum -c --quiet '$work/per-user-before'"
 
 # --- A bank the player made stays; its other size gets a new order from the game ---
 make_bank "$folder/KORVALEN.ANS" 45 Own
