@@ -1,7 +1,6 @@
 #!/bin/sh
-# The installed game, started as a player starts it: `cmake --install` into a temporary home's
-# ~/.local, then
-# the installed korvalen launcher run in tmux with a temporary HOME, the real game played through
+# The installed game, started as a player starts it: `cmake --install` into the ~/.local of a
+# temporary HOME, then the installed korvalen launcher run in tmux, the real game played through
 # its keys. Checks the per-user game folder (seeded the first time, the player's files kept, an
 # unchanged old shipped bank replaced, a bank of the player's own kept) and play in a folder that
 # holds a question file, with lower-case copies of every file.
@@ -82,6 +81,8 @@ start() {
   shift
   set -- -e LANG=C.UTF-8 -e SDL_AUDIODRIVER=dummy -e "HOME=$home" "$@"
   rm -f "$work/status"
+  # A start that failed half-way leaves its game behind: it must not spoil the next one.
+  tmux -S "$sock" kill-session -t game 2> /dev/null || true
   tmux -S "$sock" -f /dev/null new-session -d -s game -x 80 -y 25 "$@" \
     "cd '$dir' && '$launcher' NOSOUND P:ANN; echo \$? > '$work/status'; sleep 60"
 }
