@@ -18,7 +18,10 @@ function(korvalen_launcher_path out dir)
 endfunction()
 
 set(KORVALEN_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/korvalen)
-set(KORVALEN_DATADIR ${CMAKE_INSTALL_DATADIR}/korvalen)
+# The shipped data under share/games: with a prefix of ~/.local, share/korvalen would be the very
+# folder the launcher makes the player's game folder, and installing again would overwrite the
+# player's order, state and bank.
+set(KORVALEN_DATADIR ${CMAKE_INSTALL_DATADIR}/games/korvalen)
 
 foreach(program korvalen korvadoc)
   if(TARGET ${program})
@@ -71,6 +74,9 @@ install(CODE "
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${folder}\")
     file(REMOVE \"\$ENV{DESTDIR}\${link}\")
     file(CREATE_LINK \"\${rel}\" \"\$ENV{DESTDIR}\${link}\" SYMBOLIC)
+    # On the install manifest, so removing what was installed removes the links too.
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\$ENV{DESTDIR}\${link}\")
+    set(CMAKE_INSTALL_MANIFEST_FILES \"\${CMAKE_INSTALL_MANIFEST_FILES}\" PARENT_SCOPE)
   endfunction()
   korvalen_full(libexec \"${KORVALEN_LIBEXECDIR}\")
   korvalen_full(share \"${KORVALEN_DATADIR}\")
@@ -79,7 +85,8 @@ install(CODE "
   korvalen_link(\"\${libexec}/korvadoc\" \"\${bin}/korvadoc\")
 ")
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korvalen.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korvalen.6 ${PROJECT_SOURCE_DIR}/docs/man/korvadoc.6
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korvabank.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/korvalen.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/differences.md

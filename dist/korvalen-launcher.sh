@@ -40,10 +40,10 @@ find_data() {
 
 # Copies $1 over $2 through a temporary file beside it, so a player never finds half a file.
 install_copy() {
-  cp -- "$1" "$2.new.$$" && mv -f -- "$2.new.$$" "$2" || {
+  if ! { cp -- "$1" "$2.new.$$" && mv -f -- "$2.new.$$" "$2"; }; then
     rm -f -- "$2.new.$$"
     fail "could not copy $1 to $2"
-  }
+  fi
 }
 
 hash_of() {

@@ -3,7 +3,6 @@
 // moments and the files the game leaves. The game's clock runs a few times faster (the test-only
 // KORVALEN_TEST_CLOCK_SPEED), so the game takes seconds; everything else is as a player has it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "game_folder.h"
 #include "pty_harness.h"
 
 namespace korvalen::e2e {
@@ -47,11 +47,6 @@ std::string Padded(const std::string& text, size_t width) {
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void AppendLe16(std::string& out, uint16_t v) {
@@ -98,30 +93,23 @@ std::string ScoreField(int score) {
   return std::string(6 - digits.size(), ' ') + digits;
 }
 
+// The game folder of the built game, with the test bank in place of the shipped one and a fresh
+// order and state.
 class WholeGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korvalen-game-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    for (const char* image : {"KORVALEN.SCR", "KORVALEN.OPN"}) {
-      fs::copy_file(fs::path(KORVALEN_GAME_DIR) / image, folder / image);
-    }
     WriteBytes(folder / "KORVALEN.ANS", TestBank());
     WriteBytes(folder / "KORVALEN.QUE", FreshOrder());
     WriteBytes(folder / "KORVALEN.CFG", FreshState());
   }
-  void TearDown() override { fs::remove_all(folder); }
 
   std::unique_ptr<PtyTerminal> Start() {
-    ChildOptions options;
-    options.program = KORVALEN_BINARY;
-    options.workingDir = folder.string();
+    ChildOptions options = Korvalen(folder);
     options.env = {{"KORVALEN_TEST_CLOCK_SPEED", std::to_string(kClockSpeed)}};
     return std::make_unique<PtyTerminal>(options);
   }
 
-  fs::path folder;
+  GameFolder folder;
 };
 
 // Sends a key the game may throw away (a prompt that beeps before it waits discards what was typed
@@ -313,17 +301,16 @@ TEST_F(WholeGame, TenRoundsForOnePlayerFromTheTitleToTheExitScreen) {
 
   // The files it leaves: the order it drew and walked, the position after ten questions, the
   // high scores.
-  const std::vector<int> order = OrderIn(ReadBytes(folder / "KORVALEN.QUE"));
+  const std::vector<int> order = OrderIn(folder.Read("KORVALEN.QUE"));
   ASSERT_EQ(order.size(), size_t{kQuestions});
   EXPECT_EQ(std::set<int>(order.begin(), order.end()).size(), size_t{kQuestions});
   EXPECT_EQ(*std::min_element(order.begin(), order.end()), 1);
   EXPECT_EQ(*std::max_element(order.begin(), order.end()), kQuestions);
   EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 10), asked)
       << "the questions were asked in the order drawn";
-  const std::string state = ReadBytes(folder / "KORVALEN.CFG");
-  ASSERT_EQ(state.size(), 2u);
-  EXPECT_EQ(uint8_t(state[0]) | (uint8_t(state[1]) << 8), 11) << "ten questions asked";
-  std::istringstream table(ReadBytes(folder / "KORVALEN.WIN"));
+  EXPECT_EQ(folder.Read("KORVALEN.CFG").size(), 2u);
+  EXPECT_EQ(folder.SavedPosition(), 11) << "ten questions asked";
+  std::istringstream table(folder.Read("KORVALEN.WIN"));
   std::string name, points;
   std::getline(table, name);
   std::getline(table, points);

@@ -1,6 +1,6 @@
 #!/bin/sh
-# The installed game, started as a player starts it: `cmake --install` into a temporary prefix, then
-# the installed korvalen launcher run in tmux with a temporary HOME, the real game played through
+# The installed game, started as a player starts it: `cmake --install` into the ~/.local of a
+# temporary HOME, then the installed korvalen launcher run in tmux, the real game played through
 # its keys. Checks the per-user game folder (seeded the first time, the player's files kept, an
 # unchanged old shipped bank replaced, a bank of the player's own kept) and play in a folder that
 # holds a question file, with lower-case copies of every file.
@@ -35,12 +35,18 @@ same() { cmp -s -- "$1" "$2"; }
 differ() { ! cmp -s -- "$1" "$2"; }
 size_is() { [ "$(wc -c < "$1")" -eq "$2" ]; }
 
-prefix=$work/prefix
+# Installed for the player alone, as most players will: the prefix ~/.local, under which the game
+# folder lies too.
+home=$work/home
+prefix=$home/.local
+# cmake --install writes the build's install manifest: the player's own install keeps its manifest.
+manifest=$build/install_manifest.txt
+[ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log" ||
   { cat "$work/install.log"; exit 1; }
-share=$prefix/share/korvalen
+if [ -e "$work/manifest" ]; then mv -f "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
+share=$prefix/share/games/korvalen
 launcher=$prefix/bin/korvalen
-home=$work/home
 mkdir -p "$home" "$work/elsewhere"
 folder=$home/.local/share/korvalen
 
@@ -75,6 +81,8 @@ start() {
   shift
   set -- -e LANG=C.UTF-8 -e SDL_AUDIODRIVER=dummy -e "HOME=$home" "$@"
   rm -f "$work/status"
+  # A start that failed half-way leaves its game behind: it must not spoil the next one.
+  tmux -S "$sock" kill-session -t game 2> /dev/null || true
   tmux -S "$sock" -f /dev/null new-session -d -s game -x 80 -y 25 "$@" \
     "cd '$dir' && '$launcher' NOSOUND P:ANN; echo \$? > '$work/status'; sleep 60"
 }
@@ -126,7 +134,7 @@ check "the shipped bank is on the list of shipped banks" \
 
 # --version and --help need no game folder.
 check "--version prints the version" sh -c "HOME='$home' '$launcher' --version | grep -q '^korvalen '"
-check "--version makes no game folder" test ! -e "$home/.local"
+check "--version makes no game folder" test ! -e "$folder"
 
 # --- First start, from a folder of no game: the per-user folder is made and seeded ---
 start "$work/elsewhere"
@@ -149,6 +157,14 @@ check "the second start keeps the order" same "$work/order-after-first" "$folder
 check "the second start keeps the state" same "$work/state-after-first" "$folder/KORVALEN.CFG"
 check "the second start keeps the high scores" sh -c \
   "grep -q ZED '$folder/KORVALEN.WIN' && grep -q 4321 '$folder/KORVALEN.WIN' && grep -q 1200 '$folder/KORVALEN.WIN'"
+
+# --- Installing again leaves the game folder alone ---
+(cd "$folder" && sha256sum ./* > "$work/per-user-before")
+[ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest"
+cmake --install "$build" --prefix "$prefix" > "$work/install.log"
+if [ -e "$work/manifest" ]; then mv -f "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
+check "installing again leaves the player's game folder alone" \
+  sh -c "cd '$folder' && sha256sum -c --quiet '$work/per-user-before'"
 
 # --- A bank the player made stays; its other size gets a new order from the game ---
 make_bank "$folder/KORVALEN.ANS" 45 Own
@@ -207,6 +223,15 @@ start "$work/elsewhere" -e "XDG_DATA_HOME=relative"
 check "the start with a relative XDG_DATA_HOME plays" play_and_leave
 check "a relative XDG_DATA_HOME is ignored" test ! -e "$work/elsewhere/relative"
 check "a relative XDG_DATA_HOME means the default folder" same "$share/KORVADOC.TXT" "$folder/KORVADOC.TXT"
+
+# --- A game folder that cannot be made: said plainly, status 1, and no game ---
+mkdir "$work/blocked"
+: > "$work/blocked/.local"
+(cd "$work/elsewhere" && HOME=$work/blocked XDG_DATA_HOME='' "$launcher" NOSOUND < /dev/null \
+  > "$work/blocked.out" 2>&1) && blocked=0 || blocked=$?
+check "a game folder that cannot be made ends with status 1" test "$blocked" -eq 1
+check "a game folder that cannot be made is named" \
+  grep -q "korvalen: could not make the game folder $work/blocked/.local/share/korvalen" "$work/blocked.out"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2
