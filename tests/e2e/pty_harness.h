@@ -59,6 +59,8 @@ struct ChildOptions {
   std::vector<std::pair<std::string, std::string>> env{};
   std::vector<std::string> unset{};   // removed from the child's environment after that
   std::vector<int> ignoredSignals{};  // started with these signals ignored, as nohup does
+  // The terminal's modes when the program starts; none: those of a new pseudo-terminal.
+  std::optional<termios> modes{};
 };
 
 struct ExitStatus {
@@ -100,6 +102,10 @@ class PtyTerminal {
   void CloseTerminal();
   // The terminal's modes as the program left them (the slave side's termios).
   termios Modes() const;
+  // The modes the terminal had when the program started.
+  const termios& InitialModes() const { return initialModes_; }
+  // Every byte the program (and what it ran) has written to the terminal so far.
+  const std::string& Output() const { return output_; }
   pid_t Pid() const { return pid_; }
 
   // --- Waiting: reads the program's output until `ready` holds or the time is up. ---
@@ -127,6 +133,8 @@ class PtyTerminal {
   VTermScreen* screen_ = nullptr;
   bool altScreen_ = false;
   bool cursorVisible_ = true;
+  termios initialModes_{};
+  std::string output_;
 };
 
 // The text as code page 437 bytes, for texts written in UTF-8 in a test.

@@ -67,6 +67,9 @@ void OnExitSignal(int sig) {
   if (gSignal == 0) gSignal = sig;
 }
 
+// Only wakes the wait for another program.
+void OnChildEnded(int) {}
+
 // Puts the terminal back with async-signal-safe calls only.
 void RestoreTerminalRaw() {
   if (!gTerminalTaken) return;
@@ -705,23 +708,44 @@ bool TerminalPlatform::runProgram(const std::string& name) {
   def_prog_mode();
   endwin();
   std::fflush(stdout);
-  // As system() does: Ctrl+C and Ctrl+\ are the other program's while it runs.
+  // As system() does: Ctrl+\ is the other program's while it runs. An interrupt, a terminate or a
+  // hang-up still reaches the game: Ctrl+C in the manual ends the game too, as everywhere else.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  struct sigaction oldInt {
-  }, oldQuit{};
-  sigaction(SIGINT, &ignore, &oldInt);
+  struct sigaction oldQuit {};
   sigaction(SIGQUIT, &ignore, &oldQuit);
+  // The exit signals and the end of the child are held back except while the game waits, so none
+  // can come between a look at them and the wait, which would then miss it.
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kExitSignals) sigaddset(&held, sig);
+  sigaddset(&held, SIGCHLD);
+  sigset_t gameMask;
+  sigprocmask(SIG_BLOCK, &held, &gameMask);
+  sigset_t waitMask = gameMask;
+  for (int sig : kExitSignals) sigdelset(&waitMask, sig);
+  sigdelset(&waitMask, SIGCHLD);
+  struct sigaction onChild {};
+  onChild.sa_handler = OnChildEnded;
+  sigemptyset(&onChild.sa_mask);
+  onChild.sa_flags = SA_NOCLDSTOP;
+  struct sigaction oldChild {};
+  sigaction(SIGCHLD, &onChild, &oldChild);
 
   const pid_t child = fork();
   if (child == 0) {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
-    for (int sig : kExitSignals) sigaction(sig, &standard, nullptr);
+    // The other program gets the signals as the game got them: one the game was started with
+    // ignored (nohup) stays ignored, the others have their standard meaning.
+    for (size_t i = 0; i < std::size(kExitSignals); ++i) {
+      sigaction(kExitSignals[i], exitPrevious_[i].sa_handler == SIG_IGN ? &ignore : &standard,
+                nullptr);
+    }
     for (int sig : kCrashSignals) sigaction(sig, &standard, nullptr);
-    sigaction(SIGINT, &standard, nullptr);
+    sigaction(SIGCHLD, &standard, nullptr);
     sigaction(SIGTSTP, &standard, nullptr);
     sigaction(SIGWINCH, &standard, nullptr);
     sigset_t none;
@@ -745,17 +769,24 @@ bool TerminalPlatform::runProgram(const std::string& name) {
     } while (n < 0 && errno == EINTR);
     started = n == 0;  // the pipe closed on a successful exec
     bool forwarded = false;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      // A terminate or hang-up for the game ends the other program too; the game ends after it.
+    for (;;) {
+      // A signal for the game ends the other program too; the game ends after it.
       if (gSignal != 0 && !forwarded) {
         kill(child, gSignal);
         forwarded = true;
       }
+      int status = 0;
+      const pid_t r = waitpid(child, &status, WNOHANG);
+      if (r == child || (r < 0 && errno != EINTR)) break;
+      // Woken by the child's end or a signal; at the latest after a while, for a signal that
+      // another thread of the process took.
+      const timespec longest{0, kLongestReadMs * 1'000'000L};
+      ppoll(nullptr, 0, &longest, &waitMask);
     }
   }
   close(report[0]);
-  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGCHLD, &oldChild, nullptr);
+  sigprocmask(SIG_SETMASK, &gameMask, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
 
   // Come back and draw everything again: the other program left the screen as it liked.
