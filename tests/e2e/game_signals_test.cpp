@@ -135,5 +135,31 @@ std::vector<SignalCase> AllCases() {
 INSTANTIATE_TEST_SUITE_P(Places, GameSignals, ::testing::ValuesIn(AllCases()),
                          [](const auto& caseInfo) { return CaseName(caseInfo.param); });
 
+// Closing the terminal's window in the middle of a game: a hang-up, or (started with hang-ups
+// ignored, as nohup does) input that has ended. Either way the game saves its position and ends
+// with the status of a hang-up.
+class ClosedTerminal : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ClosedTerminal, InAGameSavesThePositionAndEndsAsAHangup) {
+  GameFolder folder;
+  folder.Write("KORVALEN.QUE", OrderBytes(600));
+  folder.SetPosition(kResumedPosition);
+  ChildOptions options = GameOptions(folder, {"NOSOUND"});
+  if (GetParam()) options.ignoredSignals = {SIGHUP};
+  PtyTerminal term(options);
+  ASSERT_TRUE(GoTo(term, Place::kSpinner)) << term.Dump();
+  folder.SetPosition(kChangedMeanwhile);
+  term.CloseTerminal();
+  const auto status = term.WaitExit();
+  ASSERT_TRUE(status) << "still running after its terminal closed";
+  EXPECT_EQ(status->Status(), 128 + SIGHUP);
+  EXPECT_EQ(folder.Position(), kResumedPosition);
+}
+
+INSTANTIATE_TEST_SUITE_P(HangupsIgnoredOrNot, ClosedTerminal, ::testing::Bool(),
+                         [](const auto& caseInfo) {
+                           return std::string(caseInfo.param ? "HangupsIgnored" : "Hangup");
+                         });
+
 }  // namespace
 }  // namespace korvalen::e2e
