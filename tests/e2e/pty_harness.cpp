@@ -81,8 +81,10 @@ PtyTerminal::PtyTerminal(const ChildOptions& options)
   envp.push_back(nullptr);
 
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(columns_);
+  size.ws_row =
+      static_cast<unsigned short>(options.reportedRows > 0 ? options.reportedRows : rows_);
+  size.ws_col =
+      static_cast<unsigned short>(options.reportedColumns > 0 ? options.reportedColumns : columns_);
   if (options.modes) {
     initialModes_ = *options.modes;
   } else {
@@ -300,6 +302,13 @@ void PtyTerminal::Resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   // The kernel tells the program with SIGWINCH.
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtyTerminal::ReportSize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
 }
 

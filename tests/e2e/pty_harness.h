@@ -59,6 +59,10 @@ struct ChildOptions {
   std::vector<std::pair<std::string, std::string>> env{};
   std::vector<std::string> unset{};   // removed from the child's environment after that
   std::vector<int> ignoredSignals{};  // started with these signals ignored, as nohup does
+  // The size the terminal tells the program at the start when it is not the screen's (a size no
+  // screen could hold); 0: the screen's.
+  int reportedRows = 0;
+  int reportedColumns = 0;
   // The terminal's modes when the program starts; none: those of a new pseudo-terminal.
   std::optional<termios> modes{};
 };
@@ -97,6 +101,9 @@ class PtyTerminal {
   // Bytes as the terminal sends them for keys ("\x1bOP" is F1 on an xterm).
   void Send(std::string_view bytes);
   void Resize(int rows, int columns);
+  // Tells the program a new size (with SIGWINCH) but keeps the screen as it is: for sizes no
+  // screen could hold, or none at all (0).
+  void ReportSize(int rows, int columns);
   void Signal(int sig);
   // Closes the terminal, as closing its window does. The screen stays as it was last read.
   void CloseTerminal();

@@ -2,6 +2,7 @@
 // game: it must not crash, its clock must stand still while it cannot be seen, and the countdown
 // must go on from where it stood, down to the points the answer earns.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdint>
@@ -28,6 +29,10 @@ const std::vector<Size> kTooSmall = {{24, 80}, {25, 79}, {20, 60}, {1, 1},   {2,
                                      {60, 3},  {24, 79}, {12, 40}, {5, 300}, {3, 7}};
 // Large enough: exact, a cell larger, and much larger (the game then stands in the middle).
 const std::vector<Size> kLargeEnough = {{25, 80}, {26, 81}, {40, 132}, {60, 200}, {25, 200}};
+// Sizes a terminal may say it has but no screen could show: beyond what curses holds (sizes are
+// 16-bit there), and none at all.
+const std::vector<Size> kAbsurd = {
+    {25, 40000}, {40000, 80}, {32768, 32768}, {65535, 65535}, {0, 0}};
 
 bool TooSmall(const Size& s) {
   return s.rows < 25 || s.columns < 80;
@@ -100,6 +105,11 @@ TEST(ResizeStorm, TheCountdownStandsStillWhileTooSmallAndGoesOnWhereItStood) {
   // The storm: sizes of both kinds in random order, some followed at once by the next, some
   // waited for until the game shows them.
   for (int i = 0; i < 60; ++i) {
+    if (random() % 6 == 0) {
+      const Size s = pick(kAbsurd);
+      term.ReportSize(s.rows, s.columns);
+      continue;
+    }
     const Size s = random() % 3 == 0 ? pick(kLargeEnough) : pick(kTooSmall);
     term.Resize(s.rows, s.columns);
     if (random() % 2 == 0) continue;
@@ -154,6 +164,37 @@ TEST(ResizeStorm, TheCountdownStandsStillWhileTooSmallAndGoesOnWhereItStood) {
       << "score " << score << ", " << spinValue << " points, " << spentAtAnswer << " seconds";
   ASSERT_TRUE(term.Running());
 }
+
+// Started in a terminal that says it has a size no screen could show, the game comes up all the
+// same, and shows itself as soon as the terminal has a real size.
+class AbsurdSizeAtTheStart : public ::testing::TestWithParam<Size> {};
+
+TEST_P(AbsurdSizeAtTheStart, TheGameStartsAndShowsItselfOnceTheSizeIsReal) {
+  GameFolder folder;
+  ChildOptions options = GameOptions(folder, {"NOSOUND"});
+  options.reportedRows = GetParam().rows;
+  options.reportedColumns = GetParam().columns;
+  PtyTerminal term(options);
+  // Something is drawn, and the game is still there to be resized.
+  ASSERT_TRUE(term.WaitFor([&] { return !term.Output().empty() && term.AltScreen(); }))
+      << term.Dump();
+  ASSERT_TRUE(term.Running()) << term.Dump();
+  term.Resize(25, 80);
+  ASSERT_TRUE(AtTitle(term)) << term.Dump();
+  term.Signal(SIGTERM);
+  const auto status = term.WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->Status(), 128 + SIGTERM);
+  ExpectTerminalAsBefore(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AbsurdSizeAtTheStart,
+                         ::testing::Values(Size{25, 40000}, Size{40000, 80}, Size{65535, 65535},
+                                           Size{0, 0}),
+                         [](const auto& sizeInfo) {
+                           return std::to_string(sizeInfo.param.rows) + "x" +
+                                  std::to_string(sizeInfo.param.columns);
+                         });
 
 }  // namespace
 }  // namespace korvalen::e2e

@@ -9,6 +9,7 @@
 #include <ncursesw/term.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,9 +51,15 @@ constexpr int kEndOfInputErrors = 50;
 // The longest a single read waits. A signal that lands just before a read starts does not wake it,
 // so every wait looks at the signals again at least this often: two wake-ups a second cost nothing.
 constexpr int kLongestReadMs = 500;
+// The largest terminal the game takes as it is. Curses keeps sizes in 16 bits and three copies of
+// every cell: a terminal that says it is larger (no real one is) is taken as this large, and the
+// game stands in the middle of that part of it.
+constexpr int kLargestRows = 500;
+constexpr int kLargestColumns = 1000;
 
 // --- What the signal handlers may touch: plain data, set up before they are installed. ---
 volatile sig_atomic_t gSignal = 0;         // SIGINT, SIGTERM or SIGHUP that reached the game
+volatile sig_atomic_t gResized = 0;        // SIGWINCH came: the terminal may have a new size
 volatile sig_atomic_t gTerminalTaken = 0;  // curses holds the terminal
 termios gShellModes{};                     // the terminal's modes before the game
 bool gHaveShellModes = false;
@@ -69,6 +77,11 @@ void OnExitSignal(int sig) {
 
 // Only wakes the wait for another program.
 void OnChildEnded(int) {}
+
+// The size is taken where the game waits, not here.
+void OnResize(int) {
+  gResized = 1;
+}
 
 // Puts the terminal back with async-signal-safe calls only.
 void RestoreTerminalRaw() {
@@ -311,7 +324,10 @@ class TerminalPlatform final : public Platform {
   int64_t PausedNs(int64_t now) const {
     return pausedNs_ + (pauseStartNs_ >= 0 ? now - pauseStartNs_ : 0);
   }
-  // Takes the terminal's size as it is now; starts or ends the stand-still of the clock.
+  // Gives curses the terminal's size as it is now, within what curses can hold, and lays the
+  // screen out again.
+  void TakeSize();
+  // Lays the screen out for curses' size; starts or ends the stand-still of the clock.
   void Layout();
   void Draw();
   void DrawCells();
@@ -350,6 +366,7 @@ class TerminalPlatform final : public Platform {
   int cursorMode_ = -1;  // what curs_set was last given
 
   struct sigaction exitPrevious_[std::size(kExitSignals)]{};
+  struct sigaction resizePrevious_ {};
 };
 
 TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
@@ -365,8 +382,43 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   gHaveShellModes = tcgetattr(STDIN_FILENO, &gShellModes) == 0;
   // A user's ESCDELAY wins; curses reads it itself.
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
+  // The game takes the terminal's size itself, so that a size curses cannot hold never reaches it.
+  // Curses installs its own handler only where the signal has none.
+  gResized = 0;
+  struct sigaction onResize {};
+  onResize.sa_handler = OnResize;
+  sigemptyset(&onResize.sa_mask);
+  sigaction(SIGWINCH, &onResize, &resizePrevious_);
+  // Curses reads the size itself as it starts, and fails on one it cannot hold; it is told the
+  // largest size the game takes instead, through the variables it lets override the terminal.
+  struct SizeVariable {
+    const char* name;
+    std::optional<std::string> before;
+  };
+  SizeVariable sizeVariables[] = {{"LINES", {}}, {"COLUMNS", {}}};
+  winsize startSize{};
+  const bool tooLarge = ioctl(STDOUT_FILENO, TIOCGWINSZ, &startSize) == 0 &&
+                        (startSize.ws_row > kLargestRows || startSize.ws_col > kLargestColumns);
+  if (tooLarge) {
+    const int sizes[] = {std::min<int>(startSize.ws_row, kLargestRows),
+                         std::min<int>(startSize.ws_col, kLargestColumns)};
+    for (size_t i = 0; i < std::size(sizeVariables); ++i) {
+      if (const char* value = std::getenv(sizeVariables[i].name)) sizeVariables[i].before = value;
+      setenv(sizeVariables[i].name, std::to_string(sizes[i]).c_str(), 1);
+    }
+  }
   screen_ = newterm(nullptr, stdout, stdin);
+  if (tooLarge) {
+    for (const auto& v : sizeVariables) {
+      if (v.before) {
+        setenv(v.name, v.before->c_str(), 1);
+      } else {
+        unsetenv(v.name);
+      }
+    }
+  }
   if (screen_ == nullptr) {
+    sigaction(SIGWINCH, &resizePrevious_, nullptr);
     const char* term = std::getenv("TERM");
     throw Notice(std::string("Korvalen cannot use this terminal (TERM=") + (term ? term : "") +
                  ").");
@@ -410,7 +462,8 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   InstallSignalHandlers();
 
   startNs_ = MonotonicNs();
-  Layout();
+  // Curses took the size it was told at the start; take it again, within bounds.
+  TakeSize();
   Draw();
 }
 
@@ -463,6 +516,7 @@ void TerminalPlatform::RemoveSignalHandlers() {
     sigaction(kExitSignals[i], &exitPrevious_[i], nullptr);
   for (size_t i = 0; i < std::size(kCrashSignals); ++i)
     sigaction(kCrashSignals[i], &gCrashPrevious[i], nullptr);
+  sigaction(SIGWINCH, &resizePrevious_, nullptr);
 }
 
 void TerminalPlatform::Restore() {
@@ -482,6 +536,23 @@ void TerminalPlatform::Restore() {
 
 void RestoreAtExit() {
   if (gLive != nullptr) gLive->Restore();
+}
+
+void TerminalPlatform::TakeSize() {
+  gResized = 0;
+  winsize size{};
+  const bool known = (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ||
+                      ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0) &&
+                     size.ws_row > 0 && size.ws_col > 0;
+  // A terminal that does not know its size (0) keeps the size it had.
+  if (known) {
+    const int rows = std::min<int>(size.ws_row, kLargestRows);
+    const int columns = std::min<int>(size.ws_col, kLargestColumns);
+    if (rows != LINES || columns != COLS) resize_term(rows, columns);
+  }
+  // Drawn again even at the same size: the terminal may have changed size and back between two
+  // looks, and a terminal may lose or move what it showed when it changes size.
+  Layout();
 }
 
 void TerminalPlatform::Layout() {
@@ -620,6 +691,7 @@ TerminalPlatform::Read TerminalPlatform::ReadTerminal(int waitMs) {
   }
   // Nothing came. A wait that ended at once was woken by a signal, or the input has ended: the
   // terminal says so (a hang-up on standard input), or reads keep failing at once with no key.
+  if (gResized != 0) return {ReadKind::kResize, {}};
   if (waitMs < 5 || gSignal != 0) return {ReadKind::kTimeout, {}};
   if (MonotonicNs() - before >= 1'000'000) {
     earlyErrors_ = 0;
@@ -638,6 +710,10 @@ std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
   std::vector<KeyCode> decoded;
   for (;;) {
     ThrowIfSignalled();
+    if (gResized != 0) {
+      TakeSize();
+      Draw();
+    }
     // Keys typed while the terminal was too small wait until the game can be seen again.
     if (!tooSmall_ && !pending_.empty()) {
       const KeyCode key = pending_.front();
@@ -670,8 +746,12 @@ std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
     const Read read = ReadTerminal(waitMs);
     switch (read.kind) {
       case ReadKind::kResize:
-        Layout();
-        Draw();
+        // A size of the game's own is taken at the top of the loop; one curses took itself is
+        // laid out here.
+        if (gResized == 0) {
+          Layout();
+          Draw();
+        }
         break;
       case ReadKind::kEnd:
         // A closed window: as good as a hang-up.
@@ -789,10 +869,11 @@ bool TerminalPlatform::runProgram(const std::string& name) {
   sigprocmask(SIG_SETMASK, &gameMask, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
 
-  // Come back and draw everything again: the other program left the screen as it liked.
+  // Come back and draw everything again: the other program left the screen as it liked, and the
+  // terminal may have changed its size meanwhile.
   reset_prog_mode();
   cursorMode_ = -1;
-  Layout();
+  TakeSize();
   Draw();
   return started;
 }
