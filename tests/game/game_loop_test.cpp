@@ -10,6 +10,7 @@
 
 #include "console/files.h"
 #include "console/program_end.h"
+#include "game/startup.h"
 #include "questions/question_bank.h"
 #include "support/fixture_game.h"
 
@@ -46,9 +47,12 @@ class Player : public console::VirtualPlatform {
   std::deque<KeyCode> keys;
   int spins = 0;
   bool sawThanks = false;
+  std::vector<std::string> prompts;  // every different text the prompt line showed
   void show(const console::ScreenImage& cells, const console::CursorState& cursor) override {
     VirtualPlatform::show(cells, cursor);
     if (TextAt(9, 25, 30) == "Thanks for Playing Korvalen 95") sawThanks = true;
+    const std::string row3 = TextAt(3, 19, 45);
+    if (prompts.empty() || prompts.back() != row3) prompts.push_back(row3);
   }
   int questionsAnswered = 0;
   std::vector<int> turnOrder;
@@ -205,6 +209,25 @@ TEST_F(GameLoopTest, SoundPromptAndPlayerCountPromptKeys) {
   Keys({key::kF2, 'n', '0', '5', key::kF2, key::kEsc});
   EXPECT_EQ(Play(), 0);
   EXPECT_EQ(game.state.soundMode, SoundMode::kOn);
+}
+
+TEST_F(GameLoopTest, PresetNameAndNoSoundFromTheCommandLineShowNoPrompts) {
+  for (const char* f : {"KORVALEN.SCR", "KORVALEN.OPN"}) {
+    std::filesystem::copy_file(std::filesystem::path(KORVALEN_GAME_DIR) / f, folder.path() / f);
+  }
+  player.currentPlayer = [] { return 1; };
+  player.rightLetter = [] { return 'A'; };
+  player.answer = [](int, char) -> KeyCode { return 0; };  // the time runs out every turn
+  Keys({'x', 'y'});  // the title; nobody scored, so straight to the exit question: leave
+  const RunOutcome outcome = RunKorvalen(player, {"nosound", "P:ANN"}, folder.path());
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(player.spins, 10);
+  for (const std::string& prompt : player.prompts) {
+    EXPECT_EQ(prompt.find("sound on"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("How many players"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("Player #"), std::string::npos) << prompt;
+  }
+  EXPECT_TRUE(player.sawThanks);
 }
 
 }  // namespace

@@ -39,6 +39,15 @@
 
 namespace korvalen::console {
 
+int TestClockSpeed(const char* value) {
+  if (value == nullptr || *value < '1' || *value > '9') return 1;
+  char* end = nullptr;
+  errno = 0;
+  const long speed = std::strtol(value, &end, 10);
+  if (errno != 0 || *end != '\0' || speed < 1 || speed > kMaxTestClockSpeed) return 1;
+  return static_cast<int>(speed);
+}
+
 namespace {
 
 // How long an ESC waits for the rest of a sequence unless the user's ESCDELAY says otherwise:
@@ -295,10 +304,7 @@ class TerminalPlatform final : public Platform {
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
-  int64_t nowNs() override {
-    const int64_t now = MonotonicNs();
-    return now - startNs_ - PausedNs(now);
-  }
+  int64_t nowNs() override { return GameNs(MonotonicNs()); }
   void show(const ScreenImage& cells, const CursorState& cursor) override;
   std::optional<KeyCode> readKey(int64_t deadlineNs) override;
   void speaker(uint32_t freqHz, int64_t atNs) override;
@@ -320,6 +326,9 @@ class TerminalPlatform final : public Platform {
   void SetUpColours(bool wanted);
   void InstallSignalHandlers();
   void RemoveSignalHandlers();
+  // The game's clock at monotonic time now: the time since the start, less the time it stood still,
+  // run faster only for the tests that ask for it.
+  int64_t GameNs(int64_t now) const { return (now - startNs_ - PausedNs(now)) * clockSpeed_; }
   // The time the clock has stood still up to monotonic time now.
   int64_t PausedNs(int64_t now) const {
     return pausedNs_ + (pauseStartNs_ >= 0 ? now - pauseStartNs_ : 0);
@@ -352,7 +361,8 @@ class TerminalPlatform final : public Platform {
   int earlyErrors_ = 0;
 
   int64_t startNs_ = 0;
-  int64_t pausedNs_ = 0;       // time the clock stood still, before the current stand-still
+  int64_t clockSpeed_ = 1;  // 1 always, but in end-to-end tests that set KORVALEN_TEST_CLOCK_SPEED
+  int64_t pausedNs_ = 0;    // time the clock stood still, before the current stand-still
   int64_t pauseStartNs_ = -1;  // when the current stand-still began, -1 when the clock runs
   bool tooSmall_ = false;
   int rows_ = 0;
@@ -461,6 +471,7 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   cursorMode_ = 0;
   InstallSignalHandlers();
 
+  clockSpeed_ = TestClockSpeed(std::getenv(kTestClockSpeedVariable));
   startNs_ = MonotonicNs();
   // Curses took the size it was told at the start; take it again, within bounds.
   TakeSize();
@@ -735,7 +746,7 @@ std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
           polled = true;
           waitMs = 0;
         } else if (deadlineNs != kForever) {
-          const int64_t ms = (deadlineNs - now + 999'999) / 1'000'000;
+          const int64_t ms = ((deadlineNs - now) / clockSpeed_ + 999'999) / 1'000'000;
           waitMs = static_cast<int>(std::min<int64_t>(ms, INT_MAX / 2));
         }
         if (SoftwareBlinking())
@@ -769,7 +780,7 @@ std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
 }
 
 void TerminalPlatform::speaker(uint32_t freqHz, int64_t atNs) {
-  if (audio_) audio_->Set(freqHz, atNs + startNs_ + PausedNs(MonotonicNs()));
+  if (audio_) audio_->Set(freqHz, atNs / clockSpeed_ + startNs_ + PausedNs(MonotonicNs()));
 }
 
 bool TerminalPlatform::runProgram(const std::string& name) {

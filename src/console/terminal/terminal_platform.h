@@ -29,4 +29,14 @@ struct TerminalOptions {
 // ended.
 std::unique_ptr<Platform> MakeTerminalPlatform(const TerminalOptions& options = {});
 
+// For end-to-end tests only, so a whole game in a pseudo-terminal takes seconds: a whole number
+// from 2 to kMaxTestClockSpeed in this variable makes the game's clock run that many times faster
+// than the monotonic clock (ticks, pauses, the countdown and the speaker's timeline alike). Read
+// once when the terminal opens. Unset, empty or anything else: the clock runs at its exact speed.
+// Not a player's setting, and not documented for players.
+inline constexpr const char* kTestClockSpeedVariable = "KORVALEN_TEST_CLOCK_SPEED";
+inline constexpr int kMaxTestClockSpeed = 100;
+// The speed a value of that variable asks for; 1 for anything but a whole number in range.
+int TestClockSpeed(const char* value);
+
 }  // namespace korvalen::console
