@@ -100,7 +100,7 @@ std::string Show(const std::vector<uint8_t>& bytes) {
 // all three files of the question bank; then leaves with Esc, which writes nothing, and a key that
 // ends the closing screen.
 void ExpectTheGameStarts(const GameFolder& folder, const std::string& after) {
-  PtyTerminal term(GameOptions(folder, {"NOSOUND"}));
+  PtyTerminal term(Korvalen(folder, {"NOSOUND"}));
   ASSERT_TRUE(ToPlayerCount(term)) << after << "\n" << term.Dump();
   term.Send("\x1b");
   ASSERT_TRUE(term.WaitForScreenText("Thanks for Playing")) << after << "\n" << term.Dump();
@@ -225,12 +225,12 @@ void CheckAfterKill(const GameFolder& folder, const std::vector<Marker>& markers
     }
   }
 
-  const auto tableNow = folder.Read("KORVALEN.WIN");
+  const auto tableNow = FileBytes(folder, "KORVALEN.WIN");
   EXPECT_TRUE(tableNow == table || (!tableInFlight.empty() && tableNow == tableInFlight))
       << after << ": the high-score file is neither the old table nor the new one:\n"
       << Show(tableNow) << "\nold: " << Show(table) << "\nnew: " << Show(tableInFlight);
 
-  const auto orderNow = folder.Read("KORVALEN.QUE");
+  const auto orderNow = FileBytes(folder, "KORVALEN.QUE");
   EXPECT_TRUE(WholeOrder(orderNow))
       << after << ": the order file is not a whole order (" << orderNow.size() << " bytes)";
   if (!orderInFlight) {
@@ -238,10 +238,10 @@ void CheckAfterKill(const GameFolder& folder, const std::vector<Marker>& markers
         << after << ": the order file is not the last one written";
   }
 
-  const auto stateNow = folder.Read("KORVALEN.CFG");
+  const auto stateNow = FileBytes(folder, "KORVALEN.CFG");
   ASSERT_EQ(stateNow.size(), 2 + kOtherStateBytes.size()) << after;
   EXPECT_EQ(std::vector<uint8_t>(stateNow.begin() + 2, stateNow.end()), kOtherStateBytes) << after;
-  const int word = folder.Position();
+  const int word = folder.SavedPosition();
   EXPECT_TRUE(word == position || word == positionInFlight)
       << after << ": position " << word << ", expected " << position << " or " << positionInFlight;
 
@@ -254,9 +254,9 @@ TEST(CrashSafeWrites, TheWritersKilledAtRandomMomentsLeaveEveryFileWhole) {
   std::mt19937 random(seed);
 
   GameFolder folder;
-  folder.Write("KORVALEN.WIN", TableBytes(kFirstTable));
-  folder.Write("KORVALEN.QUE", OrderBytes(kQuestions));
-  folder.Write("KORVALEN.CFG", StateBytes(5));
+  WriteFile(folder, "KORVALEN.WIN", TableBytes(kFirstTable));
+  WriteFile(folder, "KORVALEN.QUE", OrderBytes(kQuestions));
+  WriteFile(folder, "KORVALEN.CFG", StateBytes(5));
   Known known{TableBytes(kFirstTable), Fnv1a(OrderBytes(kQuestions)), 5};
 
   constexpr int kKills = 120;
@@ -277,9 +277,9 @@ TEST(CrashSafeWrites, TheWritersKilledAtRandomMomentsLeaveEveryFileWhole) {
     next = markers.back().k + 1;
     if (kill % 50 == 0) {
       ExpectTheGameStarts(folder, after);
-      known.table = folder.Read("KORVALEN.WIN");
-      known.position = folder.Position();
-      known.orderHash = Fnv1a(folder.Read("KORVALEN.QUE"));
+      known.table = FileBytes(folder, "KORVALEN.WIN");
+      known.position = folder.SavedPosition();
+      known.orderHash = Fnv1a(FileBytes(folder, "KORVALEN.QUE"));
     }
   }
   // Most kills must have struck in the middle of a write, or the test proved little.
@@ -306,32 +306,32 @@ TEST(CrashSafeWrites, TheGameKilledWhileItShufflesAtStartUp) {
   int takesUs = 0;
   {
     GameFolder folder;
-    folder.Write("KORVALEN.CFG", StateBytes(32767));
-    PtyTerminal term(GameOptions(folder, {"NOSOUND"}));
+    WriteFile(folder, "KORVALEN.CFG", StateBytes(32767));
+    PtyTerminal term(Korvalen(folder, {"NOSOUND"}));
     ASSERT_TRUE(AtTitle(term)) << term.Dump();
     const auto start = Clock::now();
     ASSERT_TRUE(ToPlayerCount(term)) << term.Dump();
     takesUs = static_cast<int>(
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
-    ASSERT_EQ(folder.Position(), 1);
+    ASSERT_EQ(folder.SavedPosition(), 1);
   }
   int shuffled = 0;
   for (int run = 1; run <= 12; ++run) {
     const std::string after = "run " + std::to_string(run);
     GameFolder folder;
-    folder.Write("KORVALEN.QUE", OrderBytes(kQuestions));
+    WriteFile(folder, "KORVALEN.QUE", OrderBytes(kQuestions));
     // A position past the end of the order: a new order is drawn as the title closes.
-    folder.Write("KORVALEN.CFG", StateBytes(32767));
+    WriteFile(folder, "KORVALEN.CFG", StateBytes(32767));
     {
-      PtyTerminal term(GameOptions(folder, {"NOSOUND"}));
+      PtyTerminal term(Korvalen(folder, {"NOSOUND"}));
       ASSERT_TRUE(AtTitle(term)) << term.Dump();
       SendAndKill(term, " ", std::uniform_int_distribution<int>(0, takesUs)(random));
     }
-    const auto order = folder.Read("KORVALEN.QUE");
+    const auto order = FileBytes(folder, "KORVALEN.QUE");
     EXPECT_TRUE(WholeOrder(order)) << after;
-    const int word = folder.Position();
+    const int word = folder.SavedPosition();
     EXPECT_TRUE(word == 32767 || word == 1) << after << ": position " << word;
-    const auto state = folder.Read("KORVALEN.CFG");
+    const auto state = FileBytes(folder, "KORVALEN.CFG");
     EXPECT_EQ(std::vector<uint8_t>(state.begin() + 2, state.end()), kOtherStateBytes) << after;
     // The position 1 is saved only once the new order is in place.
     if (word == 1) {
@@ -352,15 +352,15 @@ enum class Ending { kLeave, kPlayAgain };
 // One game: a question answered right, Esc, and the end of the game killed as it writes.
 void KillAtTheEndOfAGame(Ending ending, int delayUs, const std::string& after) {
   GameFolder folder;
-  folder.Write("KORVALEN.WIN", TableBytes(kFirstTable));
-  folder.Write("KORVALEN.QUE", OrderBytes(kQuestions));
-  folder.Write("KORVALEN.CFG", StateBytes(7));
-  const auto bank = folder.Read("KORVALEN.ANS");
+  WriteFile(folder, "KORVALEN.WIN", TableBytes(kFirstTable));
+  WriteFile(folder, "KORVALEN.QUE", OrderBytes(kQuestions));
+  WriteFile(folder, "KORVALEN.CFG", StateBytes(7));
+  const auto bank = FileBytes(folder, "KORVALEN.ANS");
   const char letter = static_cast<char>(bank.at(2 + 6 * 205 + 204));
 
   int score = 0;
   {
-    PtyTerminal term(GameOptions(folder, {"NOSOUND"}));
+    PtyTerminal term(Korvalen(folder, {"NOSOUND"}));
     ASSERT_TRUE(ToTurnPrompt(term)) << after << "\n" << term.Dump();
     ASSERT_TRUE(ToCountdown(term)) << after << "\n" << term.Dump();
     term.Send(std::string(1, letter));
@@ -387,14 +387,14 @@ void KillAtTheEndOfAGame(Ending ending, int delayUs, const std::string& after) {
       ASSERT_TRUE(term.WaitExit());
     }
   }
-  const auto table = folder.Read("KORVALEN.WIN");
+  const auto table = FileBytes(folder, "KORVALEN.WIN");
   const auto newTable = TableAfter(TableBytes(kFirstTable), "Player 1", score);
   EXPECT_TRUE(table == TableBytes(kFirstTable) || table == newTable)
       << after << ": the high-score file is neither the old table nor the new one:\n"
       << Show(table);
-  EXPECT_EQ(folder.Read("KORVALEN.QUE"), OrderBytes(kQuestions)) << after;
+  EXPECT_EQ(FileBytes(folder, "KORVALEN.QUE"), OrderBytes(kQuestions)) << after;
   // One turn was played: the position saved is the next one.
-  const int word = folder.Position();
+  const int word = folder.SavedPosition();
   EXPECT_TRUE(word == 7 || word == 8) << after << ": position " << word;
   // On the way out the position is saved before the table; before a further game after it.
   if (ending == Ending::kLeave && table == newTable) {
@@ -403,7 +403,7 @@ void KillAtTheEndOfAGame(Ending ending, int delayUs, const std::string& after) {
   if (ending == Ending::kPlayAgain) {
     EXPECT_EQ(table, newTable) << after;
   }
-  const auto state = folder.Read("KORVALEN.CFG");
+  const auto state = FileBytes(folder, "KORVALEN.CFG");
   EXPECT_EQ(std::vector<uint8_t>(state.begin() + 2, state.end()), kOtherStateBytes) << after;
   ExpectTheGameStarts(folder, after);
 }

@@ -1,7 +1,6 @@
-// The real game in a pseudo-terminal, on a game folder of the test's own: the shipped data files
-// copied into a temporary folder, and the steps that bring a game to the places the tests need
-// (the title, the prompts, the spinner, the countdown, a help page, the manual). Every step waits
-// for what it expects on the screen, up to a deadline.
+// The real game in a pseudo-terminal, on a game folder of the test's own: the steps that bring a
+// game to the places the tests need (the title, the prompts, the spinner, the countdown), and the
+// data files as bytes. Every step waits for what it expects on the screen, up to a deadline.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,69 +16,23 @@
 #include <string_view>
 #include <vector>
 
+#include "game_folder.h"
 #include "pty_harness.h"
 
 namespace korvalen::e2e {
 
-namespace fs = std::filesystem;
-
-inline constexpr const char* kGameFiles[] = {"KORVALEN.ANS", "KORVALEN.QUE", "KORVALEN.CFG",
-                                             "KORVALEN.SCR", "KORVALEN.OPN", "KORVADOC.TXT"};
-
-inline std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// A file of the game folder as bytes, and a file written whole.
+inline std::vector<uint8_t> FileBytes(const GameFolder& folder, const std::string& name) {
+  const std::string text = folder.Read(name);
+  return {text.begin(), text.end()};
 }
 
-inline void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+inline void WriteFile(const GameFolder& folder, const std::string& name,
+                      const std::vector<uint8_t>& bytes) {
+  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
 }
-
-// A temporary folder holding copies of the game's data files; removed with everything in it.
-class GameFolder {
- public:
-  GameFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/korvalen-game-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    for (const char* name : kGameFiles)
-      fs::copy_file(fs::path(KORVALEN_GAME_DIR) / name, path_ / name);
-  }
-  ~GameFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  GameFolder(const GameFolder&) = delete;
-  GameFolder& operator=(const GameFolder&) = delete;
-
-  const fs::path& Path() const { return path_; }
-  fs::path operator/(std::string_view name) const { return path_ / name; }
-  std::vector<uint8_t> Read(std::string_view name) const { return ReadBytes(path_ / name); }
-  void Write(std::string_view name, const std::vector<uint8_t>& bytes) const {
-    WriteBytes(path_ / name, bytes);
-  }
-  // The state file's first word; -32768 when it is shorter than that.
-  int Position() const {
-    const auto bytes = Read("KORVALEN.CFG");
-    if (bytes.size() < 2) return -32768;
-    return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
-  }
-  // Sets the state file's first word, the rest of the file as it is.
-  void SetPosition(int position) const {
-    auto bytes = Read("KORVALEN.CFG");
-    if (bytes.size() < 2) bytes.resize(2);
-    bytes[0] = static_cast<uint8_t>(position & 0xFF);
-    bytes[1] = static_cast<uint8_t>((position >> 8) & 0xFF);
-    Write("KORVALEN.CFG", bytes);
-  }
-
- private:
-  fs::path path_;
-};
 
 // The order 1 to count, in that order, as the order file holds it.
 inline std::vector<uint8_t> OrderBytes(int count) {
@@ -91,14 +44,6 @@ inline std::vector<uint8_t> OrderBytes(int count) {
     for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>(bits >> (8 * b)));
   }
   return bytes;
-}
-
-inline ChildOptions GameOptions(const GameFolder& folder, std::vector<std::string> args = {}) {
-  ChildOptions options;
-  options.program = KORVALEN_BINARY;
-  options.args = std::move(args);
-  options.workingDir = folder.Path().string();
-  return options;
 }
 
 // --- The places of a game. Each returns false when the screen did not come. ---
@@ -157,34 +102,6 @@ inline bool ToCountdown(PtyTerminal& term) {
   if (!InSpinner(term)) return false;
   term.Send(" ");
   return term.WaitFor([&] { return BarSpent(term) == 0; });
-}
-
-// --- How the terminal is left ---
-
-inline bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
-
-// The terminal as it was before the program: the same modes, the normal screen (the last switch to
-// the alternate screen followed by the switch back), the cursor shown.
-inline void ExpectTerminalAsBefore(const PtyTerminal& term) {
-  const termios now = term.Modes();
-  const termios& before = term.InitialModes();
-  EXPECT_TRUE(SameModes(now, before))
-      << std::hex << "iflag " << before.c_iflag << " -> " << now.c_iflag << ", oflag "
-      << before.c_oflag << " -> " << now.c_oflag << ", cflag " << before.c_cflag << " -> "
-      << now.c_cflag << ", lflag " << before.c_lflag << " -> " << now.c_lflag;
-  EXPECT_FALSE(term.AltScreen()) << term.Dump();
-  EXPECT_TRUE(term.CursorVisible());
-  const std::string& out = term.Output();
-  const size_t entered = out.rfind("\x1b[?1049h");
-  const size_t left = out.rfind("\x1b[?1049l");
-  ASSERT_NE(left, std::string::npos) << "the alternate screen was never left";
-  if (entered != std::string::npos) {
-    EXPECT_GT(left, entered) << "the alternate screen was not left";
-  }
 }
 
 }  // namespace korvalen::e2e

@@ -90,17 +90,17 @@ const std::vector<uint8_t> kOtherStateBytes = {0xDE, 0xAD, 0x00, 0x0A, 0x1A, 0xF
 TEST_P(GameSignals, TheTerminalComesBackAndTheStatusTellsTheSignal) {
   const SignalCase& c = GetParam();
   GameFolder folder;
-  folder.Write("KORVALEN.QUE", OrderBytes(600));
+  WriteFile(folder, "KORVALEN.QUE", OrderBytes(600));
   std::vector<uint8_t> state = {kResumedPosition, 0};
   state.insert(state.end(), kOtherStateBytes.begin(), kOtherStateBytes.end());
-  folder.Write("KORVALEN.CFG", state);
+  WriteFile(folder, "KORVALEN.CFG", state);
 
-  PtyTerminal term(GameOptions(folder, {"NOSOUND"}));
+  PtyTerminal term(Korvalen(folder, {"NOSOUND"}));
   ASSERT_TRUE(GoTo(term, c.place)) << term.Dump();
   ASSERT_TRUE(term.AltScreen());
   // The state file's first word changes behind the game's back: a save on the way out puts the
   // game's own position back, so it shows whether the position was saved.
-  folder.SetPosition(kChangedMeanwhile);
+  folder.SetSavedPosition(kChangedMeanwhile);
 
   if (c.sender == Sender::kCtrlC) {
     term.Send("\x03");
@@ -110,13 +110,14 @@ TEST_P(GameSignals, TheTerminalComesBackAndTheStatusTellsTheSignal) {
   const auto status = term.WaitExit();
   ASSERT_TRUE(status) << "still running after the signal\n" << term.Dump();
   EXPECT_EQ(status->Status(), 128 + c.signal);
-  ExpectTerminalAsBefore(term);
+  ExpectTerminalRestored(term);
 
   // At the title the order is not yet prepared and nothing is saved; from then on the position
   // the run stands at is.
-  const auto after = folder.Read("KORVALEN.CFG");
+  const auto after = FileBytes(folder, "KORVALEN.CFG");
   ASSERT_EQ(after.size(), state.size());
-  EXPECT_EQ(folder.Position(), c.place == Place::kTitle ? kChangedMeanwhile : kResumedPosition);
+  EXPECT_EQ(folder.SavedPosition(),
+            c.place == Place::kTitle ? kChangedMeanwhile : kResumedPosition);
   EXPECT_EQ(std::vector<uint8_t>(after.begin() + 2, after.end()), kOtherStateBytes);
 }
 
@@ -142,18 +143,18 @@ class ClosedTerminal : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ClosedTerminal, InAGameSavesThePositionAndEndsAsAHangup) {
   GameFolder folder;
-  folder.Write("KORVALEN.QUE", OrderBytes(600));
-  folder.SetPosition(kResumedPosition);
-  ChildOptions options = GameOptions(folder, {"NOSOUND"});
+  WriteFile(folder, "KORVALEN.QUE", OrderBytes(600));
+  folder.SetSavedPosition(kResumedPosition);
+  ChildOptions options = Korvalen(folder, {"NOSOUND"});
   if (GetParam()) options.ignoredSignals = {SIGHUP};
   PtyTerminal term(options);
   ASSERT_TRUE(GoTo(term, Place::kSpinner)) << term.Dump();
-  folder.SetPosition(kChangedMeanwhile);
+  folder.SetSavedPosition(kChangedMeanwhile);
   term.CloseTerminal();
   const auto status = term.WaitExit();
   ASSERT_TRUE(status) << "still running after its terminal closed";
   EXPECT_EQ(status->Status(), 128 + SIGHUP);
-  EXPECT_EQ(folder.Position(), kResumedPosition);
+  EXPECT_EQ(folder.SavedPosition(), kResumedPosition);
 }
 
 INSTANTIATE_TEST_SUITE_P(HangupsIgnoredOrNot, ClosedTerminal, ::testing::Bool(),

@@ -133,15 +133,15 @@ void WriteBank(const GameFolder& folder, const HostileText& text) {
   record.push_back('A');
   std::vector<uint8_t> bank = {45, 0};
   for (int r = 0; r < 45; ++r) bank.insert(bank.end(), record.begin(), record.end());
-  folder.Write("KORVALEN.ANS", bank);
-  folder.Write("KORVALEN.QUE", OrderBytes(45));
-  folder.SetPosition(1);
+  WriteFile(folder, "KORVALEN.ANS", bank);
+  WriteFile(folder, "KORVALEN.QUE", OrderBytes(45));
+  folder.SetSavedPosition(1);
   // The names in quotes, with scores a game can beat only at the bottom of the table.
   std::string table;
   for (size_t n = 0; n < text.names.size(); ++n)
     table += "\"" + text.names[n] + "\"\r\n " + std::to_string(1900 - 100 * n) + " \r\n";
   table += "Weak\r\n 1 \r\n";
-  folder.Write("KORVALEN.WIN", std::vector<uint8_t>(table.begin(), table.end()));
+  WriteFile(folder, "KORVALEN.WIN", std::vector<uint8_t>(table.begin(), table.end()));
 }
 
 bool CountdownRunning(const PtyTerminal& term, bool utf8) {
@@ -172,7 +172,7 @@ void ExpectShownAs(const PtyTerminal& term, int row, int column, uint8_t byte, b
 void PlayHostileGame(const HostileText& text, bool utf8) {
   GameFolder folder;
   WriteBank(folder, text);
-  ChildOptions options = GameOptions(folder, {"NOSOUND"});
+  ChildOptions options = Korvalen(folder, {"NOSOUND"});
   if (!utf8) options.env = {{"LANG", "C"}};
   PtyTerminal term(options);
   const std::string mode = utf8 ? "UTF-8" : "C locale";
@@ -213,7 +213,7 @@ void PlayHostileGame(const HostileText& text, bool utf8) {
   const auto status = term.WaitExit();
   ASSERT_TRUE(status) << mode << "\n" << term.Dump();
   EXPECT_EQ(status->Status(), 0);
-  ExpectTerminalAsBefore(term);
+  ExpectTerminalRestored(term);
   EXPECT_EQ(FirstControlLeak(term.Output(), utf8), "") << mode;
 }
 

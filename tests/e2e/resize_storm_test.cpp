@@ -85,13 +85,13 @@ TEST(ResizeStorm, TheCountdownStandsStillWhileTooSmallAndGoesOnWhereItStood) {
   };
 
   GameFolder folder;
-  folder.Write("KORVALEN.QUE", OrderBytes(600));
-  folder.SetPosition(7);
+  WriteFile(folder, "KORVALEN.QUE", OrderBytes(600));
+  folder.SetSavedPosition(7);
   // Record 7 is asked first: its letter answers it.
-  const auto bank = folder.Read("KORVALEN.ANS");
+  const auto bank = FileBytes(folder, "KORVALEN.ANS");
   const char letter = static_cast<char>(bank.at(2 + 6 * 205 + 204));
 
-  PtyTerminal term(GameOptions(folder, {"NOSOUND"}));
+  PtyTerminal term(Korvalen(folder, {"NOSOUND"}));
   ASSERT_TRUE(ToTurnPrompt(term)) << term.Dump();
   ASSERT_TRUE(ToCountdown(term)) << term.Dump();
   // "OK Player 1, here's your 500 pointer." stands on row 3 through the countdown.
@@ -171,7 +171,7 @@ class AbsurdSizeAtTheStart : public ::testing::TestWithParam<Size> {};
 
 TEST_P(AbsurdSizeAtTheStart, TheGameStartsAndShowsItselfOnceTheSizeIsReal) {
   GameFolder folder;
-  ChildOptions options = GameOptions(folder, {"NOSOUND"});
+  ChildOptions options = Korvalen(folder, {"NOSOUND"});
   options.reportedRows = GetParam().rows;
   options.reportedColumns = GetParam().columns;
   PtyTerminal term(options);
@@ -185,7 +185,7 @@ TEST_P(AbsurdSizeAtTheStart, TheGameStartsAndShowsItselfOnceTheSizeIsReal) {
   const auto status = term.WaitExit();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->Status(), 128 + SIGTERM);
-  ExpectTerminalAsBefore(term);
+  ExpectTerminalRestored(term);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AbsurdSizeAtTheStart,
