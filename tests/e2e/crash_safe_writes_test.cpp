@@ -346,6 +346,9 @@ TEST(CrashSafeWrites, TheGameKilledWhileItShufflesAtStartUp) {
       shuffled, takesUs);
 }
 
+// The end-of-game tests play a turn first: their clock runs this much faster.
+constexpr int kEndOfGameSpeed = 4;
+
 // How a game ends: the way out, or a further game.
 enum class Ending { kLeave, kPlayAgain };
 
@@ -360,7 +363,7 @@ void KillAtTheEndOfAGame(Ending ending, int delayUs, const std::string& after) {
 
   int score = 0;
   {
-    PtyTerminal term(Korvalen(folder, {"NOSOUND"}));
+    PtyTerminal term(Faster(Korvalen(folder, {"NOSOUND"}), kEndOfGameSpeed));
     ASSERT_TRUE(ToTurnPrompt(term)) << after << "\n" << term.Dump();
     ASSERT_TRUE(ToCountdown(term)) << after << "\n" << term.Dump();
     term.Send(std::string(1, letter));
@@ -379,7 +382,8 @@ void KillAtTheEndOfAGame(Ending ending, int delayUs, const std::string& after) {
       // The position, then the table, are written at once.
       SendAndKill(term, "y", delayUs);
     } else {
-      // The table is written at once; the position once the table has stood two seconds.
+      // The table is written at once; the position once the table has stood two seconds of the
+      // game's clock.
       term.Send("y");
       ASSERT_TRUE(term.WaitForScreenText(" High Scores to date. ")) << after;
       std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
@@ -420,10 +424,11 @@ TEST(CrashSafeWrites, TheGameKilledWhileItSavesAtTheEndOfAGame) {
     Ending ending;
     int delayUs;
   };
-  const std::vector<Case> cases = {{Ending::kLeave, within(0, 8000)},
-                                   {Ending::kLeave, within(0, 8000)},
-                                   {Ending::kPlayAgain, within(1'900'000, 2'100'000)},
-                                   {Ending::kPlayAgain, within(1'900'000, 2'100'000)}};
+  const std::vector<Case> cases = {
+      {Ending::kLeave, within(0, 8000)},
+      {Ending::kLeave, within(0, 8000)},
+      {Ending::kPlayAgain, within(1'900'000 / kEndOfGameSpeed, 2'100'000 / kEndOfGameSpeed)},
+      {Ending::kPlayAgain, within(1'900'000 / kEndOfGameSpeed, 2'100'000 / kEndOfGameSpeed)}};
   std::vector<std::thread> games;
   for (size_t i = 0; i < cases.size(); ++i) {
     games.emplace_back([&cases, i] {

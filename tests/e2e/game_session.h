@@ -46,6 +46,13 @@ inline std::vector<uint8_t> OrderBytes(int count) {
   return bytes;
 }
 
+// The game's clock this many times faster than the real one (the test-only variable of the
+// terminal platform): waits that are not what a test looks at take a fraction of their time.
+inline ChildOptions Faster(ChildOptions options, int speed) {
+  options.env.emplace_back("KORVALEN_TEST_CLOCK_SPEED", std::to_string(speed));
+  return options;
+}
+
 // --- The places of a game. Each returns false when the screen did not come. ---
 
 inline bool AtTitle(PtyTerminal& term) {

@@ -95,7 +95,8 @@ TEST_P(GameSignals, TheTerminalComesBackAndTheStatusTellsTheSignal) {
   state.insert(state.end(), kOtherStateBytes.begin(), kOtherStateBytes.end());
   WriteFile(folder, "KORVALEN.CFG", state);
 
-  PtyTerminal term(Korvalen(folder, {"NOSOUND"}));
+  // The spinner and the preview before the countdown go by faster.
+  PtyTerminal term(Faster(Korvalen(folder, {"NOSOUND"}), 4));
   ASSERT_TRUE(GoTo(term, c.place)) << term.Dump();
   ASSERT_TRUE(term.AltScreen());
   // The state file's first word changes behind the game's back: a save on the way out puts the

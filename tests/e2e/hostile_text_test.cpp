@@ -172,8 +172,8 @@ void ExpectShownAs(const PtyTerminal& term, int row, int column, uint8_t byte, b
 void PlayHostileGame(const HostileText& text, bool utf8) {
   GameFolder folder;
   WriteBank(folder, text);
-  ChildOptions options = Korvalen(folder, {"NOSOUND"});
-  if (!utf8) options.env = {{"LANG", "C"}};
+  ChildOptions options = Faster(Korvalen(folder, {"NOSOUND"}), 4);
+  if (!utf8) options.env.emplace_back("LANG", "C");
   PtyTerminal term(options);
   const std::string mode = utf8 ? "UTF-8" : "C locale";
 
