@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -219,14 +221,30 @@ inline ::testing::AssertionResult TextAt(const PtyTerminal& term, int row, int c
          << "\", not \"" << console::Cp437ToUtf8(cp437) << "\"";
 }
 
-// The terminal as the shell had it: the normal screen, the cursor shown, echo and line editing on.
+inline bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// The terminal as the shell had it: exactly the modes it had before the program, the normal screen
+// (the last switch to the alternate screen followed by the switch back), the cursor shown.
 inline void ExpectTerminalRestored(const PtyTerminal& term) {
+  const termios now = term.Modes();
+  const termios& before = term.InitialModes();
+  EXPECT_TRUE(SameModes(now, before))
+      << std::hex << "iflag " << before.c_iflag << " -> " << now.c_iflag << ", oflag "
+      << before.c_oflag << " -> " << now.c_oflag << ", cflag " << before.c_cflag << " -> "
+      << now.c_cflag << ", lflag " << before.c_lflag << " -> " << now.c_lflag;
   EXPECT_FALSE(term.AltScreen()) << term.Dump();
   EXPECT_TRUE(term.CursorVisible());
-  const termios modes = term.Modes();
-  EXPECT_TRUE(modes.c_lflag & ECHO);
-  EXPECT_TRUE(modes.c_lflag & ICANON);
-  EXPECT_TRUE(modes.c_lflag & ISIG);
+  const std::string& out = term.Output();
+  const size_t entered = out.rfind("\x1b[?1049h");
+  const size_t left = out.rfind("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos) << "the alternate screen was never left";
+  if (entered != std::string::npos) {
+    EXPECT_GT(left, entered) << "the alternate screen was not left";
+  }
 }
 
 }  // namespace korvalen::e2e

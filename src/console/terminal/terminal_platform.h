@@ -22,8 +22,11 @@ struct TerminalOptions {
 // The terminal's colours follow what it can show: the VGA palette on 256 colours, the 16 ANSI
 // colours, bold for bright on 8 colours; none (and a monochrome display kind) without colours or
 // when NO_COLOR is set. A terminal smaller than 80x25 shows what size it needs instead, and the
-// clock stands still until it is large enough again. runProgram finds a bare name beside the
-// running executable, then on PATH, and starts it without a shell.
+// clock stands still until it is large enough again; one that says it is larger than curses can
+// hold (16-bit sizes) counts as 1000x500, one that says 0 keeps the size it had. runProgram finds a
+// bare name beside the running executable, then on PATH, and starts it without a shell. SIGINT
+// (Ctrl+C), SIGTERM and SIGHUP while it runs are handed on to it, and the game ends once it has
+// ended.
 std::unique_ptr<Platform> MakeTerminalPlatform(const TerminalOptions& options = {});
 
 // For end-to-end tests only, so a whole game in a pseudo-terminal takes seconds: a whole number
