@@ -65,6 +65,12 @@ constexpr int kLongestReadMs = 500;
 // game stands in the middle of that part of it.
 constexpr int kLargestRows = 500;
 constexpr int kLargestColumns = 1000;
+// A wait for a key that has lasted this long lets the sound device go (it would otherwise wake
+// the process hundreds of times a second for silence); the key that ends the wait brings it back.
+// Quick typing never lets it go.
+constexpr int64_t kSuspendAudioAfterNs = 1'000'000'000;
+// Until the last sound has faded out, look again this often.
+constexpr int kSuspendRetryMs = 20;
 
 // --- What the signal handlers may touch: plain data, set up before they are installed. ---
 volatile sig_atomic_t gSignal = 0;         // SIGINT, SIGTERM or SIGHUP that reached the game
@@ -345,6 +351,7 @@ class TerminalPlatform final : public Platform {
   bool BlinkOffNow() const { return (MonotonicNs() / kBlinkHalfPeriodNs) % 2 == 1; }
   int MsToNextBlink() const;
   Read ReadTerminal(int waitMs);
+  std::optional<KeyCode> WaitForKey(int64_t deadlineNs);
   void ThrowIfSignalled() {
     if (gSignal != 0) throw SignalExit{gSignal};
   }
@@ -490,6 +497,10 @@ void TerminalPlatform::SetUpColours(bool wanted) {
       // Pair 0 becomes light grey on black, so all 64 combinations fit.
       assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     }
+    // Every cell has a pair of its own above 0 in these modes, so pair 0 can be the terminal's
+    // default colours: curses goes back to pair 0 after every update, and that reset is then the
+    // shortest one it can send.
+    if (mode_ == ColourMode::k256 || mode_ == ColourMode::kSixteen) use_default_colors();
     for (const auto& p : ColourPairs(mode_)) {
       init_pair(static_cast<short>(p.pair), static_cast<short>(p.foreground),
                 static_cast<short>(p.background));
@@ -612,7 +623,12 @@ void TerminalPlatform::Draw() {
 }
 
 void TerminalPlatform::DrawMessage() {
-  erase();
+  // Black all over, as the game's own margin is: the terminal's default colours are its theme's.
+  const CellLook black = LookOf(0x00, mode_, true, false);
+  cchar_t blank{};
+  const wchar_t space[2] = {L' ', L'\0'};
+  setcchar(&blank, space, A_NORMAL, static_cast<short>(black.pair), nullptr);
+  for (int row = 0; row < rows_; ++row) mvhline_set(row, 0, &blank, cols_);
   const std::string need = std::to_string(kColumns) + "x" + std::to_string(kRows);
   const std::string text = "Korvalen needs a terminal of at least " + std::to_string(kColumns) +
                            " columns and " + std::to_string(kRows) + " rows (" + need +
@@ -681,6 +697,10 @@ void TerminalPlatform::DrawCells() {
     if (curs_set(mode) == ERR && mode == 2) curs_set(1);
     cursorMode_ = mode;
   }
+  // A hidden cursor stays wherever the last change left it: parking it at its place after every
+  // update and fetching it back for the next one would cost two cursor moves each time.
+  leaveok(stdscr, mode == 0 ? TRUE : FALSE);
+  if (mode == 0) return;
   const int row = std::clamp(cursor_.row, 1, kRows) - 1;
   const int column = std::clamp(cursor_.column, 1, kColumns) - 1;
   move(top_ + row, left_ + column);
@@ -717,6 +737,15 @@ TerminalPlatform::Read TerminalPlatform::ReadTerminal(int waitMs) {
 }
 
 std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
+  const std::optional<KeyCode> key = WaitForKey(deadlineNs);
+  // What follows a long wait is the game answering the key, often with a sound: the device is
+  // opened again now, so that sound comes on time.
+  if (audio_ && audio_->Suspended()) audio_->Resume();
+  return key;
+}
+
+std::optional<KeyCode> TerminalPlatform::WaitForKey(int64_t deadlineNs) {
+  const int64_t waitStartNs = MonotonicNs();
   bool polled = false;
   std::vector<KeyCode> decoded;
   for (;;) {
@@ -754,6 +783,10 @@ std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
         break;
     }
     if (waitMs < 0 || waitMs > kLongestReadMs) waitMs = kLongestReadMs;
+    if (deadlineNs == kForever && audio_ && !audio_->Suspended() &&
+        MonotonicNs() - waitStartNs >= kSuspendAudioAfterNs && !audio_->Suspend()) {
+      waitMs = std::min(waitMs, kSuspendRetryMs);
+    }
     const Read read = ReadTerminal(waitMs);
     switch (read.kind) {
       case ReadKind::kResize:
