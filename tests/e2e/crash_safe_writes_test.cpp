@@ -37,9 +37,10 @@ constexpr int kQuestions = 600;
 const std::vector<uint8_t> kOtherStateBytes = {0x00, 0xFF, 0x0D, 0x0A, 0x1A, 'K', 'V'};
 
 std::vector<uint8_t> StateBytes(int position) {
-  std::vector<uint8_t> bytes = {static_cast<uint8_t>(position & 0xFF),
-                                static_cast<uint8_t>((position >> 8) & 0xFF)};
-  bytes.insert(bytes.end(), kOtherStateBytes.begin(), kOtherStateBytes.end());
+  std::vector<uint8_t> bytes(2 + kOtherStateBytes.size());
+  bytes[0] = static_cast<uint8_t>(position & 0xFF);
+  bytes[1] = static_cast<uint8_t>((position >> 8) & 0xFF);
+  std::copy(kOtherStateBytes.begin(), kOtherStateBytes.end(), bytes.begin() + 2);
   return bytes;
 }
 
