@@ -139,5 +139,8 @@ void ToMonochrome(std::span<ScreenCell> buffer, int cellCount);
 // Reads an image file (a 7-byte header, then the cells) into image; at most 4000 bytes are taken.
 // A missing, short or unreadable file throws FatalError naming the error and the file.
 void LoadScreenImage(const std::string& fileName, ScreenImage& image);
+// The reading itself, over the file's bytes: image changes only in the cells the data covers. Empty
+// when the bytes make an image, else the error as the fatal error report names it.
+std::string ReadScreenImageBytes(std::span<const uint8_t> bytes, ScreenImage& image);
 
 }  // namespace korvalen::console

@@ -58,12 +58,15 @@ std::array<std::pair<char32_t, uint8_t>, 256> MakeReverse() {
 }
 }  // namespace
 
-char32_t Cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
+char32_t Cp437ToUnicode(uint8_t byte) {
+  return kGlyphs[byte];
+}
 
 std::optional<uint8_t> UnicodeToCp437(char32_t codePoint) {
   static const auto reverse = MakeReverse();
   if (codePoint == 0) return std::nullopt;
-  auto it = std::lower_bound(reverse.begin(), reverse.end(), std::pair<char32_t, uint8_t>{codePoint, 0});
+  auto it =
+      std::lower_bound(reverse.begin(), reverse.end(), std::pair<char32_t, uint8_t>{codePoint, 0});
   if (it != reverse.end() && it->first == codePoint) return it->second;
   return std::nullopt;
 }
@@ -97,7 +100,7 @@ std::vector<char32_t> DecodeUtf8(std::string_view text, bool* valid) {
   bool ok = true;
   for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<uint8_t>(text[i]);
-    const int extra = b < 0x80            ? 0
+    const int extra = b < 0x80             ? 0
                       : (b & 0xE0) == 0xC0 ? 1
                       : (b & 0xF0) == 0xE0 ? 2
                       : (b & 0xF8) == 0xF0 ? 3
@@ -119,6 +122,10 @@ std::vector<char32_t> DecodeUtf8(std::string_view text, bool* valid) {
       }
       c = (c << 6) | (cb & 0x3F);
     }
+    // Only the shortest form of a character is UTF-8: an overlong form (C0 80 for U+0000), a
+    // surrogate half or a number past U+10FFFF is not a character at all.
+    constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+    if (good && (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) good = false;
     if (!good) {
       ok = false;
       out.push_back(0xFFFD);

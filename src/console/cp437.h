@@ -19,6 +19,9 @@ std::string Cp437ToUtf8(std::string_view bytes);
 // *complete tells whether every character had a form and the text was valid UTF-8.
 std::string Utf8ToCp437(std::string_view text, char replacement = '?', bool* complete = nullptr);
 
+// Each character of the text; whatever is not UTF-8 (a stray or missing continuation byte, an
+// overlong form, a surrogate half, a number past U+10FFFF) gives U+FFFD for its first byte and
+// *valid false.
 std::vector<char32_t> DecodeUtf8(std::string_view text, bool* valid = nullptr);
 void AppendUtf8(std::string& out, char32_t codePoint);
 

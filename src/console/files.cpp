@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -12,9 +14,14 @@ namespace korvalen::console {
 
 namespace fs = std::filesystem;
 
+namespace {
+bool Strikes(FileStep step);
+}  // namespace
+
 std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  if (Strikes(FileStep::kRead)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -23,12 +30,61 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path) {
 }
 
 namespace {
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+  return std::strerror(errno);
+}
+
+// The fault a test has asked for; none while times is 0. The game has one thread.
+struct FileFault {
+  FileStep step = FileStep::kOpen;
+  int error = 0;
+  int times = 0;
+  size_t bytesFirst = 0;
+};
+FileFault fault;
+
+// True (with errno set) when an injected fault strikes this step now.
+bool Strikes(FileStep step) {
+  if (fault.times <= 0 || fault.step != step) return false;
+  if (step == FileStep::kWrite && fault.bytesFirst > 0) return false;
+  --fault.times;
+  errno = fault.error;
+  return true;
+}
+
+// How much of `wanted` bytes a write may take before an injected fault strikes.
+size_t WriteAllowance(size_t wanted) {
+  if (fault.times <= 0 || fault.step != FileStep::kWrite || fault.bytesFirst == 0) return wanted;
+  const size_t allowed = std::min(wanted, fault.bytesFirst);
+  fault.bytesFirst -= allowed;
+  return allowed;
+}
+
+int OpenForWrite(const char* path, int flags) {
+  if (Strikes(FileStep::kOpen)) return -1;
+  return ::open(path, flags, 0644);
+}
+
+ssize_t WriteSome(int fd, const uint8_t* data, size_t size, const off_t* offset) {
+  if (Strikes(FileStep::kWrite)) return -1;
+  const size_t allowed = WriteAllowance(size);
+  return offset ? ::pwrite(fd, data, allowed, *offset) : ::write(fd, data, allowed);
+}
+
+int Sync(int fd) {
+  if (Strikes(FileStep::kSync)) return -1;
+  return ::fsync(fd);
+}
+
+int Rename(const char* from, const char* to) {
+  if (Strikes(FileStep::kRename)) return -1;
+  return ::rename(from, to);
+}
 
 bool WriteAll(int fd, std::span<const uint8_t> data) {
   size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    const ssize_t n = WriteSome(fd, data.data() + done, data.size() - done, nullptr);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -37,16 +93,42 @@ bool WriteAll(int fd, std::span<const uint8_t> data) {
   }
   return true;
 }
+
+// Temporary files of this name that a write cut off by a crash or a kill left behind. A write
+// under way takes well under a minute, so an older one belongs to no write any more, not even to
+// another game's in the same folder.
+void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (!entry.starts_with(prefix) || !entry.ends_with(".tmp")) continue;
+    std::error_code timeError;
+    const auto written = fs::last_write_time(it->path(), timeError);
+    if (!timeError && now - written > std::chrono::minutes(1) && it->is_regular_file(timeError)) {
+      fs::remove(it->path(), timeError);
+    }
+  }
+}
 }  // namespace
+
+void InjectFileFault(FileStep step, int error, int times, size_t bytesFirst) {
+  fault = FileFault{step, error, times, bytesFirst};
+}
+
+void ClearFileFaults() {
+  fault = FileFault{};
+}
 
 std::string WriteFileAtomically(const fs::path& path, std::span<const uint8_t> data) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::random_device seed;
   const fs::path temp =
       folder / ("." + path.filename().string() + "." + std::to_string(seed() % 1000000) + ".tmp");
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = OpenForWrite(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
   if (fd < 0) return ErrnoText();
-  if (!WriteAll(fd, data) || ::fsync(fd) != 0) {
+  if (!WriteAll(fd, data) || Sync(fd) != 0) {
     const std::string why = ErrnoText();
     ::close(fd);
     ::unlink(temp.c_str());
@@ -57,7 +139,7 @@ std::string WriteFileAtomically(const fs::path& path, std::span<const uint8_t> d
     ::unlink(temp.c_str());
     return why;
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (Rename(temp.c_str(), path.c_str()) != 0) {
     const std::string why = ErrnoText();
     ::unlink(temp.c_str());
     return why;
@@ -68,16 +150,17 @@ std::string WriteFileAtomically(const fs::path& path, std::span<const uint8_t> d
     ::fsync(dir);
     ::close(dir);
   }
+  RemoveStaleTemporaries(folder, path.filename().string());
   return {};
 }
 
 std::string WriteBytesAt(const fs::path& path, uint64_t offset, std::span<const uint8_t> data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = OpenForWrite(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC);
   if (fd < 0) return ErrnoText();
   size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done,
-                               static_cast<off_t>(offset + done));
+    const auto at = static_cast<off_t>(offset + done);
+    const ssize_t n = WriteSome(fd, data.data() + done, data.size() - done, &at);
     if (n < 0) {
       if (errno == EINTR) continue;
       const std::string why = ErrnoText();
@@ -86,7 +169,7 @@ std::string WriteBytesAt(const fs::path& path, uint64_t offset, std::span<const 
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) {
+  if (Sync(fd) != 0) {
     const std::string why = ErrnoText();
     ::close(fd);
     return why;

@@ -17,12 +17,26 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& p
 
 // Writes data to a temporary file beside path, flushes it to disk and renames it over path.
 // Returns an empty string on success, else what went wrong (the old file then stays as it was).
+// Temporary files of path left more than a minute ago by a write that was cut off (a crash, a
+// kill) are removed after the rename.
 std::string WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> data);
 
 // Writes data at offset into an existing file (created when missing), leaving every other byte as
 // it was. Returns an empty string on success, else what went wrong.
 std::string WriteBytesAt(const std::filesystem::path& path, uint64_t offset,
                          std::span<const uint8_t> data);
+
+// --- A test seam: faults of the disk, made on purpose ---
+// The steps of a write above at which an injected fault strikes, and ReadFileBytes (kRead).
+enum class FileStep { kOpen, kWrite, kSync, kRename, kRead };
+// The next `times` times a write of this layer reaches `step`, the step fails with `error` just as
+// its system call would (ENOSPC: the disk is full; EROFS or EACCES: the folder cannot be written;
+// EIO), and the layer handles it as it handles a real failure. At kWrite, `bytesFirst` bytes still
+// go through before the failure, as when a disk fills up in the middle of a file. For tests only:
+// the game never calls it.
+void InjectFileFault(FileStep step, int error, int times = 1, size_t bytesFirst = 0);
+// Takes back every fault not yet struck.
+void ClearFileFaults();
 
 // A data file in folder under its fixed name, or a copy whose name differs only in case
 // (korvalen.ans, as copied from an old disk). The fixed name when neither exists.

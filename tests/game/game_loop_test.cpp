@@ -171,3 +171,55 @@ TEST_F(GameLoopTest, PresetNameAndNoSoundFromTheCommandLineShowNoPrompts) {
 
 }  // namespace
 }  // namespace korvalen
+
+namespace korvalen {
+namespace {
+
+// Two whole games on a disk that has no room left: every save fails, the players play on and
+// leave as usual, the table, order and state files hold what they held, and every failure is
+// kept to be told, naming its file.
+TEST_F(GameLoopTest, ADiskWithNoRoomLeftLosesNothingAndTheGamesGoOn) {
+  const std::string table = "Old\r\n 700 \r\n\r\n 0 \r\n\r\n 0 \r\n\r\n 0 \r\n\r\n 0 \r\n";
+  folder.WriteFile("KORVALEN.WIN", std::vector<uint8_t>(table.begin(), table.end()));
+  auto bytesOf = [&](const char* name) {
+    return console::ReadFileBytes(folder.path() / name).value_or(std::vector<uint8_t>{});
+  };
+  const auto que = bytesOf("KORVALEN.QUE");
+  const auto cfg = bytesOf("KORVALEN.CFG");
+  game.state.soundMode = SoundMode::kOff;
+  game.state.playerNames[1] = "ANN";  // as if preset by P:
+  Keys({'y', 'n', 'y'});              // play again; after the second game, no further game; leave
+  console::InjectFileFault(console::FileStep::kWrite, ENOSPC, 1000);
+  const int status = Play();
+  console::ClearFileFaults();
+
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(player.sawThanks);
+  EXPECT_EQ(player.questionsAnswered, 20);
+  EXPECT_EQ(bytesOf("KORVALEN.WIN"), std::vector<uint8_t>(table.begin(), table.end()));
+  EXPECT_EQ(bytesOf("KORVALEN.QUE"), que);
+  EXPECT_EQ(bytesOf("KORVALEN.CFG"), cfg);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
+    names.push_back(e.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"KORVALEN.ANS", "KORVALEN.CFG", "KORVALEN.QUE",
+                                             "KORVALEN.WIN"}));
+  bool tableTold = false;
+  bool orderTold = false;
+  bool stateTold = false;
+  for (const std::string& told : game.saveFailures) {
+    EXPECT_NE(told.find("No space left on device"), std::string::npos) << told;
+    tableTold |= told.find("/KORVALEN.WIN:") != std::string::npos;
+    orderTold |= told.find("/KORVALEN.QUE:") != std::string::npos;
+    stateTold |= told.find("/KORVALEN.CFG:") != std::string::npos;
+  }
+  EXPECT_TRUE(tableTold);
+  // 45 questions: after the first game too few are left, and the new order cannot be saved.
+  EXPECT_TRUE(orderTold);
+  EXPECT_TRUE(stateTold);
+}
+
+}  // namespace
+}  // namespace korvalen

@@ -253,6 +253,23 @@ TEST(ReadBank, DumpsForeignPaddingAndTellsDamage) {
             std::vector<std::string>{"NEG.ANS: the question count reads -1"});
 }
 
+TEST(ReadBank, AQuestionThatStartsWithAHashIsDumpedAsAQuestionNotAComment) {
+  // Found by fuzzing: the dump of such a record was read back as a comment and the question lost.
+  BankQuestion q;
+  q.questionLines = {std::string("#1 pick of the 2003 draft?").append(10, ' '),
+                     std::string(36, ' '), std::string(36, ' ')};
+  q.answerTexts = {std::string("LeBron James").append(12, ' '),
+                   std::string("Darko").append(19, ' '), std::string("Carmelo").append(17, ' '),
+                   std::string("Chris Bosh").append(14, ' ')};
+  q.answerLetter = 'A';
+  const std::string dump = DumpSource({q});
+  EXPECT_EQ(dump, " #1 pick of the 2003 draft?\tLeBron James\tDarko\tCarmelo\tChris Bosh\tA\t\t\n");
+  const Source back = ReadSource(dump, "dump.tsv");
+  ASSERT_EQ(back.questions.size(), 1u);
+  EXPECT_EQ(back.questions[0].questionLines, q.questionLines);
+  EXPECT_EQ(back.questions[0].answerTexts, q.answerTexts);
+}
+
 TEST(Statistics, CountPerCategoryAndShareOfEachLetter) {
   std::string text = GoodRows(40);
   text += "Who won the 1999 Open?\tA\tB\tC\tD\tB\n";

@@ -307,6 +307,9 @@ std::string DumpSource(const std::vector<BankQuestion>& questions) {
       if (!question.empty()) question += ' ';
       question += text;
     }
+    // A row that starts with # is a comment; the blank before such a question is trimmed again
+    // when the dump is read.
+    if (question.starts_with('#')) question.insert(0, 1, ' ');
     out += Utf8Of(question);
     for (const auto& answer : q.answerTexts) out += '\t' + Utf8Of(Unpadded(answer));
     out += '\t' + Utf8Of(std::string(1, q.answerLetter));

@@ -62,7 +62,8 @@ struct Bank {
 Bank ReadBank(std::span<const uint8_t> bytes, const std::string& fileName);
 
 // The source form of a bank: the question lines joined again, the texts without their padding,
-// category and fact empty.
+// category and fact empty. A question that starts with # gets a blank before it, so its row is not
+// read as a comment.
 std::string DumpSource(const std::vector<BankQuestion>& questions);
 
 // Count, questions per category and the share of each letter.

@@ -1,0 +1,123 @@
+// The image files cut at every length from nothing to their full size, and with garbage after
+// them, loaded as start-up loads them: a file that does not hold its header and its cells ends the
+// run with a fatal error that names what is wrong and the file; a whole one gives its cells, and
+// anything after them is not read.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/files.h"
+#include "console/program_end.h"
+
+namespace korvalen::console {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// An image file as the game's screens are saved: marker, segment B800, offset 0, 4000 bytes.
+Bytes MadeImage() {
+  Bytes out = {0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F};
+  for (int i = 0; i < kCellCount; ++i) {
+    out.push_back(static_cast<uint8_t>(i % 256));
+    out.push_back(static_cast<uint8_t>((i * 7) % 256));
+  }
+  return out;
+}
+
+// The images the build put into the game folder, and one made here in their format.
+std::vector<std::pair<std::string, Bytes>> Images() {
+  std::vector<std::pair<std::string, Bytes>> images = {{"made", MadeImage()}};
+  for (const char* name : {"KORVALEN.SCR", "KORVALEN.OPN"}) {
+    if (auto bytes = ReadFileBytes(fs::path(KORVALEN_GAME_DIR) / name))
+      images.emplace_back(name, *bytes);
+  }
+  return images;
+}
+
+class ImageTruncation : public ::testing::Test {
+ protected:
+  ImageTruncation() {
+    std::string pattern = (fs::temp_directory_path() / "korvalen-image-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    folder = pattern;
+    file = (folder / "KORVALEN.SCR").string();
+  }
+  ~ImageTruncation() override {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  void Write(const Bytes& bytes) {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  fs::path folder;
+  std::string file;
+};
+
+TEST_F(ImageTruncation, EveryCutIsAFatalErrorThatNamesTheFile) {
+  for (const auto& [name, image] : Images()) {
+    ASSERT_GE(image.size(), 7u) << name;
+    const size_t length = std::min<size_t>(ReadLe16(image.data() + 5), kCellCount * 2);
+    ASSERT_GE(image.size(), 7 + length) << name;
+    Write(image);
+    for (size_t size = 7 + length; size-- > 0;) {
+      fs::resize_file(file, size);
+      ScreenImage cells{};
+      try {
+        LoadScreenImage(file, cells);
+        FAIL() << name << " cut to " << size << " bytes was loaded";
+      } catch (const FatalError& e) {
+        EXPECT_EQ(e.error(),
+                  size < 7 ? "File too short (no header)" : "File shorter than its header says")
+            << name << " " << size;
+        EXPECT_EQ(e.where(), "LoadScreenImage (" + file + ")");
+      }
+      ASSERT_EQ(cells, ScreenImage{}) << name << " " << size;
+    }
+  }
+}
+
+TEST_F(ImageTruncation, AWholeImageLoadsWithOrWithoutGarbageAfterIt) {
+  for (const auto& [name, image] : Images()) {
+    const size_t length = std::min<size_t>(ReadLe16(image.data() + 5), kCellCount * 2);
+    ScreenImage expected{};
+    for (size_t i = 0; i < length; ++i) {
+      auto& cell = expected[i / 2];
+      (i % 2 == 0 ? cell.character : cell.attribute) = image[7 + i];
+    }
+    for (size_t extra : {0, 1, 2, 4000, 70000}) {
+      Bytes bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(7 + length));
+      for (size_t i = 0; i < extra; ++i) bytes.push_back(static_cast<uint8_t>(i * 31 + 5));
+      Write(bytes);
+      ScreenImage cells{};
+      LoadScreenImage(file, cells);
+      EXPECT_EQ(cells, expected) << name << " + " << extra;
+    }
+  }
+}
+
+TEST_F(ImageTruncation, AnImageThatFailsToReadIsAFatalErrorThatNamesTheFile) {
+  Write(MadeImage());
+  InjectFileFault(FileStep::kRead, EIO);
+  ScreenImage cells{};
+  try {
+    LoadScreenImage(file, cells);
+    FAIL() << "loaded";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.error(), "File cannot be read");
+    EXPECT_EQ(e.where(), "LoadScreenImage (" + file + ")");
+  }
+  ClearFileFaults();
+  EXPECT_EQ(cells, ScreenImage{});
+}
+
+}  // namespace
+}  // namespace korvalen::console
