@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "figures.h"
+#include "game_folder.h"
 #include "pty_harness.h"
 
 namespace korvalen::bench {
@@ -57,39 +58,14 @@ double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-// A copy of the game folder in which the question order is resumed (no new order is drawn at
-// start-up) and the game may write its files.
-class GameFolder {
- public:
-  GameFolder() {
-    std::string pattern = (fs::temp_directory_path() / "korvalen-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    for (const char* name : {"KORVALEN.ANS", "KORVALEN.QUE", "KORVALEN.SCR", "KORVALEN.OPN"}) {
-      fs::copy_file(fs::path(KORVALEN_GAME_DIR) / name, path_ / name);
-    }
-    std::ofstream(path_ / "KORVALEN.CFG", std::ios::binary).write("\1\0", 2);
-  }
-  ~GameFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  GameFolder(const GameFolder&) = delete;
-  GameFolder& operator=(const GameFolder&) = delete;
-  std::string path() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
-e2e::ChildOptions Game(const GameFolder& folder, std::vector<std::string> args = {}) {
-  e2e::ChildOptions options;
-  options.program = KORVALEN_BINARY;
-  options.args = std::move(args);
+// The real game in a game folder of its own (a copy of the built one) in which the question
+// order is resumed, so that no new order is drawn at start-up.
+e2e::ChildOptions Game(const e2e::GameFolder& folder, std::vector<std::string> args = {}) {
+  folder.SetSavedPosition(1);
+  e2e::ChildOptions options = e2e::Korvalen(folder, std::move(args));
   // The terminal whose sequences are counted: BENCH_TERM, else the usual xterm-256color.
   const char* term = std::getenv("BENCH_TERM");
   options.term = term != nullptr && term[0] != '\0' ? term : "xterm-256color";
-  options.workingDir = folder.path();
   return options;  // SDL_AUDIODRIVER=dummy, from the harness
 }
 
@@ -169,6 +145,11 @@ void ExpectText(PtyTerminal& term, std::string_view text, Clock::duration timeou
   if (!term.WaitForScreenText(text, timeout)) Fail(term, "\"" + std::string(text) + "\"");
 }
 
+// Every byte the program has written to the terminal so far.
+uint64_t Bytes(const PtyTerminal& term) {
+  return term.Output().size();
+}
+
 // Reads the program's output for that long.
 void Pump(PtyTerminal& term, Clock::duration d) {
   term.WaitFor([] { return false; }, d);
@@ -177,9 +158,9 @@ void Pump(PtyTerminal& term, Clock::duration d) {
 // Reads until the program has written nothing for `quiet`.
 void AwaitQuiet(PtyTerminal& term, Clock::duration quiet = 300ms) {
   for (;;) {
-    const uint64_t before = term.BytesRead();
+    const uint64_t before = Bytes(term);
     Pump(term, quiet);
-    if (term.BytesRead() == before) return;
+    if (Bytes(term) == before) return;
   }
 }
 
@@ -194,7 +175,7 @@ struct Mark {
   uint64_t bytes;
 };
 Mark MarkNow(const PtyTerminal& term) {
-  return {Clock::now(), term.BytesRead()};
+  return {Clock::now(), Bytes(term)};
 }
 
 Mark Await(PtyTerminal& term, const std::function<bool()>& ready, const std::string& what) {
@@ -252,7 +233,7 @@ void Idle(double seconds) {
   }
   const std::string reference = "spinning wait: " + Format("%.1f %%", spinning);
 
-  GameFolder folder;
+  e2e::GameFolder folder;
   PtyTerminal term(Game(folder));
   ExpectText(term, "Hit any key to start");
   AwaitQuiet(term);
@@ -362,7 +343,7 @@ double Ms(Clock::duration d) {
 
 // A whole ten-round game; or, with only the first turn, just the bytes and the countdown.
 void PlayTenRounds(bool firstTurnOnly) {
-  GameFolder folder;
+  e2e::GameFolder folder;
   PtyTerminal term(Game(folder, {"P:ANN"}));
   ExpectText(term, "Hit any key to start");
   term.Send(" ");
@@ -375,11 +356,11 @@ void PlayTenRounds(bool firstTurnOnly) {
   // The reference: a full repaint of this screen, as a resize makes the game send.
   term.Resize(26, 80);
   AwaitQuiet(term);
-  const uint64_t beforeRepaint = term.BytesRead();
+  const uint64_t beforeRepaint = Bytes(term);
   term.Resize(25, 80);
   ExpectText(term, kTurnPrompt);
   AwaitQuiet(term);
-  const double fullRepaint = static_cast<double>(term.BytesRead() - beforeRepaint);
+  const double fullRepaint = static_cast<double>(Bytes(term) - beforeRepaint);
   const std::string repaintReference = "full repaint: " + Format("%.0f bytes", fullRepaint);
 
   // Turn 1: the spinner runs twice round the wheel, the time runs out, the offer is declined.
@@ -435,7 +416,7 @@ void PlayTenRounds(bool firstTurnOnly) {
       ExpectText(term, "Exit to DOS (Y/N)?");
     }
     peakKb = StatusKb(term.Pid(), "VmHWM");
-    gameBytes = term.BytesRead();
+    gameBytes = Bytes(term);
     Pump(term, 100ms);
     term.Send("y");
     ExpectText(term, "Thanks for Playing Korvalen 95");
@@ -526,7 +507,7 @@ double Median(std::vector<double> v) {
 }
 
 void Startup(int runs) {
-  GameFolder folder;
+  e2e::GameFolder folder;
   std::vector<double> title;
   std::vector<double> bare;
   for (int i = 0; i < runs; ++i) {

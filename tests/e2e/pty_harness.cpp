@@ -155,7 +155,6 @@ void PtyTerminal::Pump(int waitMs) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
       output_.append(buffer, static_cast<size_t>(n));
-      bytesRead_ += static_cast<uint64_t>(n);
       vterm_input_write(vt_, buffer, static_cast<size_t>(n));
       continue;
     }

@@ -114,8 +114,6 @@ class PtyTerminal {
   // Every byte the program (and what it ran) has written to the terminal so far.
   const std::string& Output() const { return output_; }
   pid_t Pid() const { return pid_; }
-  // Every byte the program has written to the terminal so far (as far as it has been read).
-  uint64_t BytesRead() const { return bytesRead_; }
 
   // --- Waiting: reads the program's output until `ready` holds or the time is up. ---
   bool WaitFor(const std::function<bool()>& ready, Clock::duration timeout = kDefaultWait);
@@ -136,7 +134,6 @@ class PtyTerminal {
   pid_t pid_ = -1;
   std::optional<ExitStatus> exit_;
   bool outputEnded_ = false;
-  uint64_t bytesRead_ = 0;
   int rows_;
   int columns_;
   VTerm* vt_ = nullptr;

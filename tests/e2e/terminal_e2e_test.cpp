@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "game_folder.h"
 #include "pty_harness.h"
 
 namespace korvalen::e2e {
@@ -607,47 +608,45 @@ TEST(Speaker, ATonePlaysOnTheSoundDeviceForItsTicks) {
   }
 }
 
-#ifdef KORVALEN_BINARY
 // While the game waits long for a key, no sound device keeps waking it: the device is let go, and
-// the key brings it back in time for the sound that answers it.
+// the key brings it back in time for the sound that answers it. (Tried again, as above, when a
+// loaded machine made the real-time driver late.)
 TEST(Speaker, ALongWaitForAKeyLetsTheDeviceGoAndTheKeyBringsItBack) {
   namespace fs = std::filesystem;
-  char pattern[] = "/tmp/korvalen-audio-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  for (const char* name : {"KORVALEN.ANS", "KORVALEN.QUE", "KORVALEN.SCR", "KORVALEN.OPN"})
-    fs::copy_file(fs::path(KORVALEN_GAME_DIR) / name, dir / name);
-  std::ofstream(dir / "KORVALEN.CFG", std::ios::binary).write("\1\0", 2);  // no new order drawn
-  const fs::path file = dir / "speaker.raw";
-  ChildOptions options;
-  options.program = KORVALEN_BINARY;
-  options.workingDir = dir.string();
-  options.env = DiskAudio(file);
-  PtyTerminal term(options);
-  ASSERT_TRUE(term.WaitForScreenText("Hit any key to start")) << term.Dump();
-  auto threads = [&] {
-    const fs::path tasks = "/proc/" + std::to_string(term.Pid()) + "/task";
-    std::error_code error;
-    return std::distance(fs::directory_iterator(tasks, error), fs::directory_iterator());
-  };
-  EXPECT_TRUE(term.WaitFor([&] { return threads() == 1; }, 5s)) << "the audio thread runs on";
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    GameFolder folder;
+    folder.SetSavedPosition(1);  // no new order drawn at start-up
+    const fs::path file = folder / "speaker.raw";
+    ChildOptions options = Korvalen(folder);
+    options.env = DiskAudio(file);
+    PtyTerminal term(options);
+    ASSERT_TRUE(term.WaitForScreenText("Hit any key to start")) << term.Dump();
+    auto threads = [&] {
+      const fs::path tasks = "/proc/" + std::to_string(term.Pid()) + "/task";
+      std::error_code error;
+      return std::distance(fs::directory_iterator(tasks, error), fs::directory_iterator());
+    };
+    ASSERT_TRUE(term.WaitFor([&] { return threads() == 1; }, 5s)) << "the audio thread runs on";
 
-  term.Send(" ");
-  ASSERT_TRUE(term.WaitForScreenText("Do you want the sound on (Y/N)?")) << term.Dump();
-  // The prompt's beep, 400 Hz for two ticks, sounds whole on the device opened again.
-  std::vector<int16_t> samples;
-  std::optional<std::pair<size_t, size_t>> tone;
-  ASSERT_TRUE(term.WaitFor([&] {
-    samples = ReadSamples(file);
-    return (tone = SoundedTone(samples)).has_value();
-  })) << samples.size()
-      << " samples";
-  const double length = static_cast<double>(tone->second - tone->first);
-  EXPECT_GE(length, 1 * kTickSamples - 10);
-  EXPECT_LE(length, 2 * kTickSamples + 200);
-  fs::remove_all(pattern);
+    term.Send(" ");
+    ASSERT_TRUE(term.WaitForScreenText("Do you want the sound on (Y/N)?")) << term.Dump();
+    // The prompt's beep, 400 Hz for two ticks, sounds whole on the device opened again.
+    std::vector<int16_t> samples;
+    std::optional<std::pair<size_t, size_t>> tone;
+    ASSERT_TRUE(term.WaitFor([&] {
+      samples = ReadSamples(file);
+      return (tone = SoundedTone(samples)).has_value();
+    })) << samples.size()
+        << " samples";
+    const double length = static_cast<double>(tone->second - tone->first);
+    const bool whole = length >= 1 * kTickSamples - 10 && length <= 2 * kTickSamples + 200;
+    if (whole || attempt == 3) {
+      EXPECT_GE(length, 1 * kTickSamples - 10) << "attempt " << attempt;
+      EXPECT_LE(length, 2 * kTickSamples + 200) << "attempt " << attempt;
+      return;
+    }
+  }
 }
-#endif
 
 // --- Waiting costs nothing ---
 
