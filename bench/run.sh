@@ -5,6 +5,7 @@
 #
 #   bench/run.sh                 everything
 #   BENCH_IDLE_SECONDS=3 bench/run.sh   shorter waits for the CPU figures (default 10)
+#   BENCH_TERM=tmux-256color bench/run.sh   another terminal (default xterm-256color)
 #
 # The exit status is 1 when a figure misses its goal. Benchmarks are never run as tests.
 set -euo pipefail

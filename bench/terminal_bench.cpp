@@ -86,7 +86,9 @@ e2e::ChildOptions Game(const GameFolder& folder, std::vector<std::string> args =
   e2e::ChildOptions options;
   options.program = KORVALEN_BINARY;
   options.args = std::move(args);
-  options.term = "xterm-256color";
+  // The terminal whose sequences are counted: BENCH_TERM, else the usual xterm-256color.
+  const char* term = std::getenv("BENCH_TERM");
+  options.term = term != nullptr && term[0] != '\0' ? term : "xterm-256color";
   options.workingDir = folder.path();
   return options;  // SDL_AUDIODRIVER=dummy, from the harness
 }

@@ -828,6 +828,8 @@ bool TerminalPlatform::runProgram(const std::string& name) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return false;
 
+  // The sound device rests while the other program runs (it may run for long).
+  if (audio_) audio_->Suspend();
   // Leave curses: the other program gets the terminal as the shell had it.
   def_prog_mode();
   endwin();
@@ -919,6 +921,7 @@ bool TerminalPlatform::runProgram(const std::string& name) {
   cursorMode_ = -1;
   TakeSize();
   Draw();
+  if (audio_) audio_->Resume();
   return started;
 }
 
