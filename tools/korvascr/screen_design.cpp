@@ -151,12 +151,12 @@ std::optional<int> ParseNumber(const std::string& text) {
   return value;
 }
 
-uint8_t ParseAttribute(const std::string& spec, int line) {
-  if (auto number = ParseNumber(spec)) {
-    if (*number < 0 || *number > 255) Fail(line, "an attribute is 0 to 255, not " + spec);
+uint8_t ParseAttribute(const std::string& text, int line) {
+  if (auto number = ParseNumber(text)) {
+    if (*number < 0 || *number > 255) Fail(line, "an attribute is 0 to 255, not " + text);
     return static_cast<uint8_t>(*number);
   }
-  std::istringstream words(spec);
+  std::istringstream words(text);
   std::vector<std::string> parts;
   for (std::string w; words >> w;) parts.push_back(w);
   size_t i = 0;
