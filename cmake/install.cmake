@@ -1,32 +1,93 @@
 # Installing: the real programs in libexec (korvadoc beside korvalen, where the game looks for it),
 # a launcher named korvalen on the PATH, the shipped data, the manual pages and a desktop entry.
+#
+# `cmake --install build --prefix P` may name another prefix than the one the build was configured
+# with, so nothing installed holds a path made from the configured prefix: the launcher finds the
+# game from where it lies itself, and the links are relative.
 include(GNUInstallDirs)
 
-set(KORVALEN_LIBEXEC ${CMAKE_INSTALL_FULL_LIBEXECDIR}/korvalen)
-set(KORVALEN_SHARE ${CMAKE_INSTALL_FULL_DATADIR}/korvalen)
+# A folder of the install as the installed launcher reaches it: relative to the launcher's own
+# folder when both are inside the prefix, else as the absolute folder it was configured as.
+function(korvalen_launcher_path out dir)
+  if(IS_ABSOLUTE "${dir}" OR IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    file(RELATIVE_PATH rel "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${dir}")
+    set(${out} "\$bindir/${rel}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(KORVALEN_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/korvalen)
+# The shipped data under share/games: with a prefix of ~/.local, share/korvalen would be the very
+# folder the launcher makes the player's game folder, and installing again would overwrite the
+# player's order, state and bank.
+set(KORVALEN_DATADIR ${CMAKE_INSTALL_DATADIR}/games/korvalen)
 
 foreach(program korvalen korvadoc)
   if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/korvalen)
+    install(TARGETS ${program} RUNTIME DESTINATION ${KORVALEN_LIBEXECDIR})
   endif()
 endforeach()
 if(TARGET korvabank)
   install(TARGETS korvabank RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+korvalen_launcher_path(KORVALEN_LIBEXEC ${KORVALEN_LIBEXECDIR})
+korvalen_launcher_path(KORVALEN_SHARE ${KORVALEN_DATADIR})
 configure_file(${PROJECT_SOURCE_DIR}/dist/korvalen-launcher.sh ${CMAKE_BINARY_DIR}/dist/korvalen @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/korvalen DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Every bank we ever shipped, so the launcher can tell an unchanged shipped bank from the player's own.
-install(FILES ${PROJECT_SOURCE_DIR}/dist/shipped-banks.sha256 DESTINATION ${CMAKE_INSTALL_DATADIR}/korvalen)
+# Every bank ever shipped, so the launcher can tell an unchanged shipped bank from the player's own:
+# the committed list of earlier releases and the bank built now.
+set(KORVALEN_SHIPPED_BANKS ${CMAKE_BINARY_DIR}/dist/shipped-banks.sha256)
+add_custom_command(
+  OUTPUT ${KORVALEN_SHIPPED_BANKS}
+  COMMAND ${CMAKE_COMMAND} -DLIST=${PROJECT_SOURCE_DIR}/dist/shipped-banks.sha256
+    -DBANK=${KORVALEN_GAME_DIR}/KORVALEN.ANS -DOUTPUT=${KORVALEN_SHIPPED_BANKS}
+    -DVERSION=${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/shipped_banks.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/dist/shipped-banks.sha256 ${KORVALEN_GAME_DIR}/KORVALEN.ANS
+    ${PROJECT_SOURCE_DIR}/cmake/shipped_banks.cmake
+  COMMENT "The list of shipped question banks"
+  VERBATIM)
+add_custom_target(korvalen_shipped_banks ALL DEPENDS ${KORVALEN_SHIPPED_BANKS})
+add_dependencies(korvalen_shipped_banks korvalen_question_files)
+
+install(FILES ${KORVALEN_SHIPPED_BANKS}
+  ${KORVALEN_GAME_DIR}/KORVALEN.ANS ${KORVALEN_GAME_DIR}/KORVALEN.QUE ${KORVALEN_GAME_DIR}/KORVALEN.CFG
+  ${KORVALEN_GAME_DIR}/KORVALEN.SCR ${KORVALEN_GAME_DIR}/KORVALEN.OPN ${KORVALEN_GAME_DIR}/KORVADOC.TXT
+  DESTINATION ${KORVALEN_DATADIR})
+
+# korvadoc finds the manual beside itself when the game plays in a folder of the player's own, and
+# is on the PATH for the player who runs it by hand; both as relative links into the install.
 install(CODE "
-  foreach(f KORVALEN.ANS KORVALEN.QUE KORVALEN.CFG KORVALEN.SCR KORVALEN.OPN korvalen-manual.txt)
-    if(EXISTS \"${KORVALEN_GAME_DIR}/\${f}\")
-      file(INSTALL \"${KORVALEN_GAME_DIR}/\${f}\" DESTINATION \"\$ENV{DESTDIR}${KORVALEN_SHARE}\")
+  function(korvalen_full out dir)
+    if(IS_ABSOLUTE \"\${dir}\")
+      set(\${out} \"\${dir}\" PARENT_SCOPE)
+    else()
+      set(\${out} \"\${CMAKE_INSTALL_PREFIX}/\${dir}\" PARENT_SCOPE)
     endif()
-  endforeach()
+  endfunction()
+  function(korvalen_link target link)
+    get_filename_component(folder \"\${link}\" DIRECTORY)
+    file(RELATIVE_PATH rel \"\${folder}\" \"\${target}\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${link} -> \${rel}\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${folder}\")
+    file(REMOVE \"\$ENV{DESTDIR}\${link}\")
+    file(CREATE_LINK \"\${rel}\" \"\$ENV{DESTDIR}\${link}\" SYMBOLIC)
+    # On the install manifest, so removing what was installed removes the links too.
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\$ENV{DESTDIR}\${link}\")
+    set(CMAKE_INSTALL_MANIFEST_FILES \"\${CMAKE_INSTALL_MANIFEST_FILES}\" PARENT_SCOPE)
+  endfunction()
+  korvalen_full(libexec \"${KORVALEN_LIBEXECDIR}\")
+  korvalen_full(share \"${KORVALEN_DATADIR}\")
+  korvalen_full(bin \"${CMAKE_INSTALL_BINDIR}\")
+  korvalen_link(\"\${share}/KORVADOC.TXT\" \"\${libexec}/KORVADOC.TXT\")
+  korvalen_link(\"\${libexec}/korvadoc\" \"\${bin}/korvadoc\")
 ")
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korvalen.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korvalen.6 ${PROJECT_SOURCE_DIR}/docs/man/korvadoc.6
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korvabank.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/korvalen.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/differences.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})

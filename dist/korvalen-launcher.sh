@@ -1,42 +1,106 @@
 #!/bin/sh
-# Starts Korvalen in its game folder. In a folder that holds a question file the game plays right
-# there, as it always has; anywhere else it plays in the player's own folder under the XDG data home,
-# which is made and filled with the shipped data the first time.
+# Starts Korvalen in its game folder. In a folder that holds a question file (KORVALEN.ANS, in any
+# case) the game plays right there, as it always has; anywhere else it plays in the player's own
+# folder under the XDG data home, which is made and filled with the shipped data the first time.
 set -eu
 
+# The installed game, found from where this script lies, so a moved install still works.
+self=$(readlink -f -- "$0")
+bindir=$(dirname -- "$self")
 libexec="@KORVALEN_LIBEXEC@"
 share="@KORVALEN_SHARE@"
+game="$libexec/korvalen"
 
-if [ -e KORVALEN.ANS ] || [ -e korvalen.ans ]; then
-  exec "$libexec/korvalen" "$@"
+fail() {
+  printf 'korvalen: %s\n' "$*" >&2
+  exit 1
+}
+
+# Prints the file in folder $1 whose name is $2 in any mix of capitals and small letters, the
+# exact name first (as the game finds its files); prints nothing when there is none.
+find_data() {
+  if [ -e "$1/$2" ]; then
+    printf '%s\n' "$1/$2"
+    return 0
+  fi
+  pattern=$(awk -v s="$2" 'BEGIN {
+    for (i = 1; i <= length(s); i++) {
+      c = substr(s, i, 1); u = toupper(c); l = tolower(c)
+      printf "%s", (u != l ? "[" u l "]" : c)
+    }
+  }')
+  for f in "$1"/$pattern; do
+    if [ -e "$f" ]; then
+      printf '%s\n' "$f"
+      return 0
+    fi
+  done
+  return 0
+}
+
+# Copies $1 over $2 through a temporary file beside it, so a player never finds half a file.
+install_copy() {
+  if ! { cp -- "$1" "$2.new.$$" && mv -f -- "$2.new.$$" "$2"; }; then
+    rm -f -- "$2.new.$$"
+    fail "could not copy $1 to $2"
+  fi
+}
+
+hash_of() {
+  sha256sum < "$1" | cut -d' ' -f1
+}
+
+# --help and --version only print: no game folder is needed for them.
+if [ $# -eq 1 ] && { [ "$1" = --help ] || [ "$1" = --version ]; }; then
+  exec "$game" "$1"
 fi
 
-home_data="${XDG_DATA_HOME:-${HOME:?HOME is not set}/.local/share}"
-folder="$home_data/korvalen"
-mkdir -p "$folder"
+[ -x "$game" ] || fail "the game is not installed where this launcher expects it: $game"
 
-# Files that belong to the player once copied: the order, the state and the high scores are never
-# overwritten; the pictures and the manual follow the installed game.
-for f in KORVALEN.QUE KORVALEN.CFG; do
-  [ -e "$folder/$f" ] || [ ! -e "$share/$f" ] || cp "$share/$f" "$folder/$f"
-done
-for f in KORVALEN.SCR KORVALEN.OPN korvalen-manual.txt; do
-  [ -e "$share/$f" ] && cp "$share/$f" "$folder/$f.new" && mv "$folder/$f.new" "$folder/$f"
+if [ -n "$(find_data . KORVALEN.ANS)" ]; then
+  exec "$game" "$@"
+fi
+
+# The XDG data home counts only as an absolute folder; anything else means the default.
+case "${XDG_DATA_HOME:-}" in
+  /*) data_home=$XDG_DATA_HOME ;;
+  *)
+    [ -n "${HOME:-}" ] || fail "neither HOME nor XDG_DATA_HOME names a folder for the game"
+    data_home=$HOME/.local/share
+    ;;
+esac
+folder=$data_home/korvalen
+mkdir -p -- "$folder" || fail "could not make the game folder $folder"
+
+# The order and the state are the player's once copied: never overwritten. (The high scores are
+# not shipped at all: the game writes them.)
+for name in KORVALEN.QUE KORVALEN.CFG; do
+  if [ -z "$(find_data "$folder" "$name")" ]; then
+    install_copy "$share/$name" "$folder/$name"
+  fi
 done
 
-# The question bank: copied the first time; replaced by a newer shipped bank only while the player's
-# copy is one we shipped, unchanged. A bank the player made stays.
-bank="$folder/KORVALEN.ANS"
-[ -e "$bank" ] || { [ -e "$folder/korvalen.ans" ] && bank="$folder/korvalen.ans"; }
-if [ ! -e "$bank" ]; then
-  cp "$share/KORVALEN.ANS" "$folder/KORVALEN.ANS.new" && mv "$folder/KORVALEN.ANS.new" "$folder/KORVALEN.ANS"
-elif [ -e "$share/shipped-banks.sha256" ] && command -v sha256sum > /dev/null; then
-  mine=$(sha256sum < "$bank" | cut -d' ' -f1)
-  new=$(sha256sum < "$share/KORVALEN.ANS" | cut -d' ' -f1)
-  if [ "$mine" != "$new" ] && grep -q "^$mine" "$share/shipped-banks.sha256"; then
-    cp "$share/KORVALEN.ANS" "$bank.new" && mv "$bank.new" "$bank"
+# The pictures and the manual follow the installed game: a newer install brings its own.
+for name in KORVALEN.SCR KORVALEN.OPN KORVADOC.TXT; do
+  mine=$(find_data "$folder" "$name")
+  [ -n "$mine" ] || mine=$folder/$name
+  if ! cmp -s -- "$share/$name" "$mine"; then
+    install_copy "$share/$name" "$mine"
+  fi
+done
+
+# The question bank: copied the first time; replaced by a newer shipped bank only while the
+# player's copy is one we shipped, unchanged. A bank the player made stays. A bank of another size
+# finds an order that does not fit it, and the game draws a new one.
+bank=$(find_data "$folder" KORVALEN.ANS)
+if [ -z "$bank" ]; then
+  install_copy "$share/KORVALEN.ANS" "$folder/KORVALEN.ANS"
+elif ! cmp -s -- "$share/KORVALEN.ANS" "$bank"; then
+  mine=$(hash_of "$bank")
+  if grep -q -- "^$mine  " "$share/shipped-banks.sha256"; then
+    install_copy "$share/KORVALEN.ANS" "$bank"
   fi
 fi
 
-cd "$folder"
-exec "$libexec/korvalen" "$@"
+cd -- "$folder"
+exec "$game" "$@"

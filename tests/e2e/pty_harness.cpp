@@ -81,9 +81,24 @@ PtyTerminal::PtyTerminal(const ChildOptions& options)
   envp.push_back(nullptr);
 
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(columns_);
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  size.ws_row =
+      static_cast<unsigned short>(options.reportedRows > 0 ? options.reportedRows : rows_);
+  size.ws_col =
+      static_cast<unsigned short>(options.reportedColumns > 0 ? options.reportedColumns : columns_);
+  if (options.modes) {
+    initialModes_ = *options.modes;
+  } else {
+    // The modes a new pseudo-terminal starts with, given to this one explicitly so that the test
+    // knows them exactly.
+    int probeMaster = -1;
+    int probeSlave = -1;
+    if (openpty(&probeMaster, &probeSlave, nullptr, nullptr, nullptr) != 0)
+      throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    tcgetattr(probeSlave, &initialModes_);
+    close(probeSlave);
+    close(probeMaster);
+  }
+  pid_ = forkpty(&master_, nullptr, &initialModes_, &size);
   if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
   if (pid_ == 0) {
     if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) _exit(126);
@@ -139,6 +154,8 @@ void PtyTerminal::Pump(int waitMs) {
   for (;;) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
+      output_.append(buffer, static_cast<size_t>(n));
+      bytesRead_ += static_cast<uint64_t>(n);
       vterm_input_write(vt_, buffer, static_cast<size_t>(n));
       continue;
     }
@@ -286,6 +303,13 @@ void PtyTerminal::Resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   // The kernel tells the program with SIGWINCH.
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtyTerminal::ReportSize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
 }
 

@@ -59,6 +59,12 @@ struct ChildOptions {
   std::vector<std::pair<std::string, std::string>> env{};
   std::vector<std::string> unset{};   // removed from the child's environment after that
   std::vector<int> ignoredSignals{};  // started with these signals ignored, as nohup does
+  // The size the terminal tells the program at the start when it is not the screen's (a size no
+  // screen could hold); 0: the screen's.
+  int reportedRows = 0;
+  int reportedColumns = 0;
+  // The terminal's modes when the program starts; none: those of a new pseudo-terminal.
+  std::optional<termios> modes{};
 };
 
 struct ExitStatus {
@@ -95,12 +101,21 @@ class PtyTerminal {
   // Bytes as the terminal sends them for keys ("\x1bOP" is F1 on an xterm).
   void Send(std::string_view bytes);
   void Resize(int rows, int columns);
+  // Tells the program a new size (with SIGWINCH) but keeps the screen as it is: for sizes no
+  // screen could hold, or none at all (0).
+  void ReportSize(int rows, int columns);
   void Signal(int sig);
   // Closes the terminal, as closing its window does. The screen stays as it was last read.
   void CloseTerminal();
   // The terminal's modes as the program left them (the slave side's termios).
   termios Modes() const;
+  // The modes the terminal had when the program started.
+  const termios& InitialModes() const { return initialModes_; }
+  // Every byte the program (and what it ran) has written to the terminal so far.
+  const std::string& Output() const { return output_; }
   pid_t Pid() const { return pid_; }
+  // Every byte the program has written to the terminal so far (as far as it has been read).
+  uint64_t BytesRead() const { return bytesRead_; }
 
   // --- Waiting: reads the program's output until `ready` holds or the time is up. ---
   bool WaitFor(const std::function<bool()>& ready, Clock::duration timeout = kDefaultWait);
@@ -121,12 +136,15 @@ class PtyTerminal {
   pid_t pid_ = -1;
   std::optional<ExitStatus> exit_;
   bool outputEnded_ = false;
+  uint64_t bytesRead_ = 0;
   int rows_;
   int columns_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool altScreen_ = false;
   bool cursorVisible_ = true;
+  termios initialModes_{};
+  std::string output_;
 };
 
 // The text as code page 437 bytes, for texts written in UTF-8 in a test.

@@ -426,6 +426,9 @@ TEST(Size, TooSmallFromTheStart) {
   ASSERT_TRUE(term.WaitFor([&] {
     return term.ScreenContains("80x25") && term.ScreenContains("80x24");
   })) << term.Dump();
+  // The message stands on black, not on the terminal's own background.
+  ExpectEveryCellSetsItsBackground(term);
+  EXPECT_EQ(term.At(1, 1).bg, 16);
   term.Resize(25, 80);
   ASSERT_TRUE(Started(term)) << term.Dump();
   EXPECT_EQ(term.At(2, 15).fg, 227);
@@ -530,51 +533,121 @@ TEST(Ending, AnUnknownTerminalIsANotice) {
 
 // --- The speaker ---
 
+// The samples SDL's disk driver has written so far.
+std::vector<int16_t> ReadSamples(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 2);
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// The first and one past the last sounding sample, once a tone has sounded and a tenth of a second
+// of silence has followed it.
+std::optional<std::pair<size_t, size_t>> SoundedTone(const std::vector<int16_t>& samples) {
+  size_t last = samples.size();
+  while (last > 0 && samples[last - 1] == 0) --last;
+  if (last == 0 || samples.size() - last <= 4410) return std::nullopt;
+  size_t first = 0;
+  while (samples[first] == 0) ++first;
+  return std::make_pair(first, last);
+}
+
+// SDL's disk driver writes the samples to a file, one buffer (256 samples, 5.8 ms) every 6 ms: a
+// device a little slower than real time, as a sound card may be.
+std::vector<std::pair<std::string, std::string>> DiskAudio(const std::filesystem::path& file) {
+  return {{"SDL_AUDIODRIVER", "disk"},
+          {"SDL_DISKAUDIOFILE", file.string()},
+          {"SDL_DISKAUDIODELAY", "6"}};
+}
+
+// A pause of n ticks lasts between n - 1 and n tick periods (2422.9 samples each at 44.1 kHz).
+const double kTickSamples = 44100.0 * 65536 / 1193180;
+
+// The disk driver runs in real time: on a machine loaded by other tests a buffer may come late and
+// the speaker's timeline skip ahead, so a run whose length falls outside the bounds is tried again.
 TEST(Speaker, ATonePlaysOnTheSoundDeviceForItsTicks) {
+  namespace fs = std::filesystem;
+  double length = 0;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    char pattern[] = "/tmp/korvalen-audio-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path file = fs::path(pattern) / "speaker.raw";
+    auto options = KeyEcho();
+    options.env = DiskAudio(file);
+    PtyTerminal term(options);
+    ASSERT_TRUE(Started(term));
+    term.Send("\x14");  // Ctrl+T: 441 Hz for nine ticks
+    std::vector<int16_t> samples;
+    std::optional<std::pair<size_t, size_t>> tone;
+    ASSERT_TRUE(term.WaitFor([&] {
+      samples = ReadSamples(file);
+      return (tone = SoundedTone(samples)).has_value();
+    })) << samples.size()
+        << " samples";
+    const auto [first, last] = *tone;
+    length = static_cast<double>(last - first);
+    const bool whole = length >= 8 * kTickSamples - 10 && length <= 9 * kTickSamples + 200;
+    if (whole || attempt == 3) {
+      EXPECT_GE(length, 8 * kTickSamples - 10) << "attempt " << attempt;
+      EXPECT_LE(length, 9 * kTickSamples + 200) << "attempt " << attempt;
+      // 441 Hz: the sign changes every 50 samples, the level is the same throughout.
+      const size_t middle = first + 1000;
+      size_t edge = middle;
+      while ((samples[edge] > 0) == (samples[middle] > 0)) ++edge;
+      for (size_t i = edge; i < edge + 500; ++i) {
+        ASSERT_EQ(samples[i] > 0, (((i - edge) / 50) % 2 == 0) == (samples[edge] > 0))
+            << "sample " << i;
+        ASSERT_EQ(std::abs(samples[i]), std::abs(samples[middle]));
+      }
+      fs::remove_all(pattern);
+      return;
+    }
+    fs::remove_all(pattern);
+  }
+}
+
+#ifdef KORVALEN_BINARY
+// While the game waits long for a key, no sound device keeps waking it: the device is let go, and
+// the key brings it back in time for the sound that answers it.
+TEST(Speaker, ALongWaitForAKeyLetsTheDeviceGoAndTheKeyBringsItBack) {
   namespace fs = std::filesystem;
   char pattern[] = "/tmp/korvalen-audio-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path file = fs::path(pattern) / "speaker.raw";
-  auto options = KeyEcho();
-  // SDL's disk driver writes the samples to a file, one buffer (11.6 ms) every 12 ms: a device
-  // a little slower than real time, as a sound card may be.
-  options.env = {{"SDL_AUDIODRIVER", "disk"},
-                 {"SDL_DISKAUDIOFILE", file.string()},
-                 {"SDL_DISKAUDIODELAY", "12"}};
+  const fs::path dir = pattern;
+  for (const char* name : {"KORVALEN.ANS", "KORVALEN.QUE", "KORVALEN.SCR", "KORVALEN.OPN"})
+    fs::copy_file(fs::path(KORVALEN_GAME_DIR) / name, dir / name);
+  std::ofstream(dir / "KORVALEN.CFG", std::ios::binary).write("\1\0", 2);  // no new order drawn
+  const fs::path file = dir / "speaker.raw";
+  ChildOptions options;
+  options.program = KORVALEN_BINARY;
+  options.workingDir = dir.string();
+  options.env = DiskAudio(file);
   PtyTerminal term(options);
-  ASSERT_TRUE(Started(term));
-  term.Send("\x14");  // Ctrl+T: 441 Hz for nine ticks
-  std::vector<int16_t> samples;
-  auto toneAndSilenceAfter = [&] {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    samples.resize(bytes.size() / 2);
-    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    size_t last = samples.size();
-    while (last > 0 && samples[last - 1] == 0) --last;
-    // Done when the tone has sounded and a tenth of a second of silence followed it.
-    return last > 0 && samples.size() - last > 4410;
+  ASSERT_TRUE(term.WaitForScreenText("Hit any key to start")) << term.Dump();
+  auto threads = [&] {
+    const fs::path tasks = "/proc/" + std::to_string(term.Pid()) + "/task";
+    std::error_code error;
+    return std::distance(fs::directory_iterator(tasks, error), fs::directory_iterator());
   };
-  ASSERT_TRUE(term.WaitFor(toneAndSilenceAfter)) << samples.size() << " samples";
-  size_t first = 0;
-  while (samples[first] == 0) ++first;
-  size_t last = samples.size();
-  while (samples[last - 1] == 0) --last;
-  // A pause of n ticks lasts between n - 1 and n tick periods (2422.9 samples each at 44.1 kHz).
-  const double tickSamples = 44100.0 * 65536 / 1193180;
-  EXPECT_GE(static_cast<double>(last - first), 8 * tickSamples - 10);
-  EXPECT_LE(static_cast<double>(last - first), 9 * tickSamples + 200);
-  // 441 Hz: the sign changes every 50 samples, the level is the same throughout.
-  const size_t middle = first + 1000;
-  size_t edge = middle;
-  while ((samples[edge] > 0) == (samples[middle] > 0)) ++edge;
-  for (size_t i = edge; i < edge + 500; ++i) {
-    ASSERT_EQ(samples[i] > 0, (((i - edge) / 50) % 2 == 0) == (samples[edge] > 0))
-        << "sample " << i;
-    ASSERT_EQ(std::abs(samples[i]), std::abs(samples[middle]));
-  }
+  EXPECT_TRUE(term.WaitFor([&] { return threads() == 1; }, 5s)) << "the audio thread runs on";
+
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitForScreenText("Do you want the sound on (Y/N)?")) << term.Dump();
+  // The prompt's beep, 400 Hz for two ticks, sounds whole on the device opened again.
+  std::vector<int16_t> samples;
+  std::optional<std::pair<size_t, size_t>> tone;
+  ASSERT_TRUE(term.WaitFor([&] {
+    samples = ReadSamples(file);
+    return (tone = SoundedTone(samples)).has_value();
+  })) << samples.size()
+      << " samples";
+  const double length = static_cast<double>(tone->second - tone->first);
+  EXPECT_GE(length, 1 * kTickSamples - 10);
+  EXPECT_LE(length, 2 * kTickSamples + 200);
   fs::remove_all(pattern);
 }
+#endif
 
 // --- Waiting costs nothing ---
 

@@ -13,6 +13,7 @@
 #include "game/startup.h"
 #include "questions/question_bank.h"
 #include "support/fixture_game.h"
+#include "support/scripted_player.h"
 
 namespace korvalen {
 namespace {
@@ -36,66 +37,6 @@ std::vector<int> Order(int n) {
   for (int q = 1; q <= n; ++q) order.push_back(q);
   return order;
 }
-
-// Plays like a person at the keyboard: answers the prompt it sees, stops the spinner as soon as it
-// asks, and answers (or lets the time run out) when the countdown bar stands.
-class Player : public console::VirtualPlatform {
- public:
-  // What to answer to a question for player p whose right letter is `right`: a letter or 0 (none).
-  std::function<KeyCode(int player, char right)> answer = [](int, char right) { return right; };
-  // Keys for the waits that take a key from a script: the names, the play-again question, ...
-  std::deque<KeyCode> keys;
-  int spins = 0;
-  bool sawThanks = false;
-  std::vector<std::string> prompts;  // every different text the prompt line showed
-  void show(const console::ScreenImage& cells, const console::CursorState& cursor) override {
-    VirtualPlatform::show(cells, cursor);
-    if (TextAt(9, 25, 30) == "Thanks for Playing Korvalen 95") sawThanks = true;
-    const std::string row3 = TextAt(3, 19, 45);
-    if (prompts.empty() || prompts.back() != row3) prompts.push_back(row3);
-  }
-  int questionsAnswered = 0;
-  std::vector<int> turnOrder;
-  std::function<int()> currentPlayer;
-  std::function<char()> rightLetter;
-
-  std::optional<KeyCode> readKey(int64_t deadlineNs) override {
-    const std::string row3 = TextAt(3, 19, 45);
-    const bool spinnerAsks = row3.find("Hit any key to stop spinner.") != std::string::npos;
-    if (spinnerAsks && !spinnerPressed_) {
-      spinnerPressed_ = true;
-      ++spins;
-      turnOrder.push_back(currentPlayer());
-      Press(' ');
-    }
-    if (!spinnerAsks) spinnerPressed_ = false;
-    const bool barStands = Screen()[console::CellIndex(3, 10)].character == 219;
-    if (barStands && !answered_) {
-      answered_ = true;
-      ++questionsAnswered;
-      if (KeyCode k = answer(currentPlayer(), rightLetter())) {
-        // ESC comes a moment later, so a full poll of the first second reads it.
-        PressAtNs(nowNs() + (k == key::kEsc ? console::TickStartNs(2) : 0), k);
-      }
-    }
-    if (!barStands) answered_ = false;
-    if (deadlineNs == console::kForever) {
-      // The start-of-turn prompt and the offer after a turn without points: any key goes on.
-      if (TextAt(8, 20, 21) == "F5 for correct answer" ||
-          row3.find("hit any key to start spinner.") != std::string::npos) {
-        Press(' ');
-      } else if (!keys.empty()) {
-        Press(keys.front());
-        keys.pop_front();
-      }
-    }
-    return VirtualPlatform::readKey(deadlineNs);
-  }
-
- private:
-  bool spinnerPressed_ = false;
-  bool answered_ = false;
-};
 
 class GameLoopTest : public ::testing::Test {
  protected:
@@ -129,13 +70,11 @@ class GameLoopTest : public ::testing::Test {
     }
   }
 
-  void Keys(std::initializer_list<KeyCode> ks) { player.keys.insert(player.keys.end(), ks); }
-  void Text(const std::string& s) {
-    for (char c : s) player.keys.push_back(static_cast<KeyCode>(static_cast<uint8_t>(c)));
-  }
+  void Keys(std::initializer_list<KeyCode> ks) { player.Keys(ks); }
+  void Text(const std::string& s) { player.Text(s); }
 
   testing::TempFolder folder;
-  Player player;
+  testing::ScriptedPlayer player;
   console::Console console{player};
   Game game{console, folder.path()};
 };

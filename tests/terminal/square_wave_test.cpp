@@ -191,5 +191,20 @@ TEST_F(SpeakerTimelineTest, ADeviceThatAsksTooFastNeverMakesChangesLate) {
   }
 }
 
+TEST_F(SpeakerTimelineTest, SilentOnlyOnceEverythingSetHasSoundedAndFadedOut) {
+  EXPECT_TRUE(timeline.Silent());
+  RenderBuffer(64);
+  timeline.Schedule(1000, clockNs);
+  EXPECT_FALSE(timeline.Silent());  // set, not yet rendered
+  RenderBuffer(64);
+  timeline.Schedule(0, clockNs);
+  EXPECT_FALSE(timeline.Silent());  // sounding, its end not yet rendered
+  // The end lies the latency ahead: rendered within the next buffer, then the fade.
+  RenderBuffer(static_cast<size_t>(kLatency));
+  EXPECT_FALSE(timeline.Silent());
+  RenderBuffer(static_cast<size_t>(RampSamples(kSlowRate)) + 1);
+  EXPECT_TRUE(timeline.Silent());
+}
+
 }  // namespace
 }  // namespace korvalen::console

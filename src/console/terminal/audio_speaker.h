@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 
 namespace korvalen::console {
 
@@ -15,8 +17,22 @@ class AudioSpeaker {
   AudioSpeaker(const AudioSpeaker&) = delete;
   AudioSpeaker& operator=(const AudioSpeaker&) = delete;
 
-  // From monotonicNs (CLOCK_MONOTONIC) on the speaker sounds freqHz; 0 switches it off.
+  // From monotonicNs (CLOCK_MONOTONIC) on the speaker sounds freqHz; 0 switches it off. A
+  // suspended device is opened again first.
   void Set(uint32_t freqHz, int64_t monotonicNs);
+
+  // An open device asks for a buffer every few milliseconds even in silence, which would keep the
+  // processor busy through every long wait. Suspend lets the device go, but only once everything
+  // set has sounded and faded out (false until then); Resume opens it again. Sounds set after a
+  // Resume keep their exact lengths.
+  bool Suspend();
+  void Resume();
+  bool Suspended() const;
+
+  // For measurements: sees every buffer the device is handed, on the audio thread, with the clock
+  // (CLOCK_MONOTONIC) at which the device asked for it. Set it before the first sound.
+  using BufferTap = std::function<void(std::span<const int16_t> samples, int64_t monotonicNs)>;
+  void SetBufferTap(BufferTap tap);
 
   struct Impl;
 

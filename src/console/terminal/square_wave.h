@@ -50,6 +50,8 @@ class SpeakerTimeline {
   // The sample that plays at time ns.
   int64_t SampleAt(int64_t ns) const;
   int64_t NextSample() const { return next_sample_; }
+  // Nothing left to sound: every change rendered, the speaker off and faded out.
+  bool Silent() const { return changes_.empty() && state_.freqHz == 0 && state_.gain == 0; }
   const SquareState& State() const { return state_; }
 
  private:

@@ -9,6 +9,7 @@
 #include <ncursesw/term.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +39,15 @@
 
 namespace korvalen::console {
 
+int TestClockSpeed(const char* value) {
+  if (value == nullptr || *value < '1' || *value > '9') return 1;
+  char* end = nullptr;
+  errno = 0;
+  const long speed = std::strtol(value, &end, 10);
+  if (errno != 0 || *end != '\0' || speed < 1 || speed > kMaxTestClockSpeed) return 1;
+  return static_cast<int>(speed);
+}
+
 namespace {
 
 // How long an ESC waits for the rest of a sequence unless the user's ESCDELAY says otherwise:
@@ -49,9 +60,21 @@ constexpr int kEndOfInputErrors = 50;
 // The longest a single read waits. A signal that lands just before a read starts does not wake it,
 // so every wait looks at the signals again at least this often: two wake-ups a second cost nothing.
 constexpr int kLongestReadMs = 500;
+// The largest terminal the game takes as it is. Curses keeps sizes in 16 bits and three copies of
+// every cell: a terminal that says it is larger (no real one is) is taken as this large, and the
+// game stands in the middle of that part of it.
+constexpr int kLargestRows = 500;
+constexpr int kLargestColumns = 1000;
+// A wait for a key that has lasted this long lets the sound device go (it would otherwise wake
+// the process hundreds of times a second for silence); the key that ends the wait brings it back.
+// Quick typing never lets it go.
+constexpr int64_t kSuspendAudioAfterNs = 1'000'000'000;
+// Until the last sound has faded out, look again this often.
+constexpr int kSuspendRetryMs = 20;
 
 // --- What the signal handlers may touch: plain data, set up before they are installed. ---
 volatile sig_atomic_t gSignal = 0;         // SIGINT, SIGTERM or SIGHUP that reached the game
+volatile sig_atomic_t gResized = 0;        // SIGWINCH came: the terminal may have a new size
 volatile sig_atomic_t gTerminalTaken = 0;  // curses holds the terminal
 termios gShellModes{};                     // the terminal's modes before the game
 bool gHaveShellModes = false;
@@ -65,6 +88,14 @@ struct sigaction gCrashPrevious[std::size(kCrashSignals)];
 
 void OnExitSignal(int sig) {
   if (gSignal == 0) gSignal = sig;
+}
+
+// Only wakes the wait for another program.
+void OnChildEnded(int) {}
+
+// The size is taken where the game waits, not here.
+void OnResize(int) {
+  gResized = 1;
 }
 
 // Puts the terminal back with async-signal-safe calls only.
@@ -279,10 +310,7 @@ class TerminalPlatform final : public Platform {
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
-  int64_t nowNs() override {
-    const int64_t now = MonotonicNs();
-    return now - startNs_ - PausedNs(now);
-  }
+  int64_t nowNs() override { return GameNs(MonotonicNs()); }
   void show(const ScreenImage& cells, const CursorState& cursor) override;
   std::optional<KeyCode> readKey(int64_t deadlineNs) override;
   void speaker(uint32_t freqHz, int64_t atNs) override;
@@ -304,11 +332,17 @@ class TerminalPlatform final : public Platform {
   void SetUpColours(bool wanted);
   void InstallSignalHandlers();
   void RemoveSignalHandlers();
+  // The game's clock at monotonic time now: the time since the start, less the time it stood still,
+  // run faster only for the tests that ask for it.
+  int64_t GameNs(int64_t now) const { return (now - startNs_ - PausedNs(now)) * clockSpeed_; }
   // The time the clock has stood still up to monotonic time now.
   int64_t PausedNs(int64_t now) const {
     return pausedNs_ + (pauseStartNs_ >= 0 ? now - pauseStartNs_ : 0);
   }
-  // Takes the terminal's size as it is now; starts or ends the stand-still of the clock.
+  // Gives curses the terminal's size as it is now, within what curses can hold, and lays the
+  // screen out again.
+  void TakeSize();
+  // Lays the screen out for curses' size; starts or ends the stand-still of the clock.
   void Layout();
   void Draw();
   void DrawCells();
@@ -317,6 +351,7 @@ class TerminalPlatform final : public Platform {
   bool BlinkOffNow() const { return (MonotonicNs() / kBlinkHalfPeriodNs) % 2 == 1; }
   int MsToNextBlink() const;
   Read ReadTerminal(int waitMs);
+  std::optional<KeyCode> WaitForKey(int64_t deadlineNs);
   void ThrowIfSignalled() {
     if (gSignal != 0) throw SignalExit{gSignal};
   }
@@ -333,7 +368,8 @@ class TerminalPlatform final : public Platform {
   int earlyErrors_ = 0;
 
   int64_t startNs_ = 0;
-  int64_t pausedNs_ = 0;       // time the clock stood still, before the current stand-still
+  int64_t clockSpeed_ = 1;  // 1 always, but in end-to-end tests that set KORVALEN_TEST_CLOCK_SPEED
+  int64_t pausedNs_ = 0;    // time the clock stood still, before the current stand-still
   int64_t pauseStartNs_ = -1;  // when the current stand-still began, -1 when the clock runs
   bool tooSmall_ = false;
   int rows_ = 0;
@@ -347,6 +383,7 @@ class TerminalPlatform final : public Platform {
   int cursorMode_ = -1;  // what curs_set was last given
 
   struct sigaction exitPrevious_[std::size(kExitSignals)]{};
+  struct sigaction resizePrevious_ {};
 };
 
 TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
@@ -362,8 +399,43 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   gHaveShellModes = tcgetattr(STDIN_FILENO, &gShellModes) == 0;
   // A user's ESCDELAY wins; curses reads it itself.
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
+  // The game takes the terminal's size itself, so that a size curses cannot hold never reaches it.
+  // Curses installs its own handler only where the signal has none.
+  gResized = 0;
+  struct sigaction onResize {};
+  onResize.sa_handler = OnResize;
+  sigemptyset(&onResize.sa_mask);
+  sigaction(SIGWINCH, &onResize, &resizePrevious_);
+  // Curses reads the size itself as it starts, and fails on one it cannot hold; it is told the
+  // largest size the game takes instead, through the variables it lets override the terminal.
+  struct SizeVariable {
+    const char* name;
+    std::optional<std::string> before;
+  };
+  SizeVariable sizeVariables[] = {{"LINES", {}}, {"COLUMNS", {}}};
+  winsize startSize{};
+  const bool tooLarge = ioctl(STDOUT_FILENO, TIOCGWINSZ, &startSize) == 0 &&
+                        (startSize.ws_row > kLargestRows || startSize.ws_col > kLargestColumns);
+  if (tooLarge) {
+    const int sizes[] = {std::min<int>(startSize.ws_row, kLargestRows),
+                         std::min<int>(startSize.ws_col, kLargestColumns)};
+    for (size_t i = 0; i < std::size(sizeVariables); ++i) {
+      if (const char* value = std::getenv(sizeVariables[i].name)) sizeVariables[i].before = value;
+      setenv(sizeVariables[i].name, std::to_string(sizes[i]).c_str(), 1);
+    }
+  }
   screen_ = newterm(nullptr, stdout, stdin);
+  if (tooLarge) {
+    for (const auto& v : sizeVariables) {
+      if (v.before) {
+        setenv(v.name, v.before->c_str(), 1);
+      } else {
+        unsetenv(v.name);
+      }
+    }
+  }
   if (screen_ == nullptr) {
+    sigaction(SIGWINCH, &resizePrevious_, nullptr);
     const char* term = std::getenv("TERM");
     throw Notice(std::string("Korvalen cannot use this terminal (TERM=") + (term ? term : "") +
                  ").");
@@ -406,8 +478,10 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   cursorMode_ = 0;
   InstallSignalHandlers();
 
+  clockSpeed_ = TestClockSpeed(std::getenv(kTestClockSpeedVariable));
   startNs_ = MonotonicNs();
-  Layout();
+  // Curses took the size it was told at the start; take it again, within bounds.
+  TakeSize();
   Draw();
 }
 
@@ -423,6 +497,10 @@ void TerminalPlatform::SetUpColours(bool wanted) {
       // Pair 0 becomes light grey on black, so all 64 combinations fit.
       assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     }
+    // Every cell has a pair of its own above 0 in these modes, so pair 0 can be the terminal's
+    // default colours: curses goes back to pair 0 after every update, and that reset is then the
+    // shortest one it can send.
+    if (mode_ == ColourMode::k256 || mode_ == ColourMode::kSixteen) use_default_colors();
     for (const auto& p : ColourPairs(mode_)) {
       init_pair(static_cast<short>(p.pair), static_cast<short>(p.foreground),
                 static_cast<short>(p.background));
@@ -460,6 +538,7 @@ void TerminalPlatform::RemoveSignalHandlers() {
     sigaction(kExitSignals[i], &exitPrevious_[i], nullptr);
   for (size_t i = 0; i < std::size(kCrashSignals); ++i)
     sigaction(kCrashSignals[i], &gCrashPrevious[i], nullptr);
+  sigaction(SIGWINCH, &resizePrevious_, nullptr);
 }
 
 void TerminalPlatform::Restore() {
@@ -479,6 +558,23 @@ void TerminalPlatform::Restore() {
 
 void RestoreAtExit() {
   if (gLive != nullptr) gLive->Restore();
+}
+
+void TerminalPlatform::TakeSize() {
+  gResized = 0;
+  winsize size{};
+  const bool known = (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ||
+                      ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0) &&
+                     size.ws_row > 0 && size.ws_col > 0;
+  // A terminal that does not know its size (0) keeps the size it had.
+  if (known) {
+    const int rows = std::min<int>(size.ws_row, kLargestRows);
+    const int columns = std::min<int>(size.ws_col, kLargestColumns);
+    if (rows != LINES || columns != COLS) resize_term(rows, columns);
+  }
+  // Drawn again even at the same size: the terminal may have changed size and back between two
+  // looks, and a terminal may lose or move what it showed when it changes size.
+  Layout();
 }
 
 void TerminalPlatform::Layout() {
@@ -527,7 +623,12 @@ void TerminalPlatform::Draw() {
 }
 
 void TerminalPlatform::DrawMessage() {
-  erase();
+  // Black all over, as the game's own margin is: the terminal's default colours are its theme's.
+  const CellLook black = LookOf(0x00, mode_, true, false);
+  cchar_t blank{};
+  const wchar_t space[2] = {L' ', L'\0'};
+  setcchar(&blank, space, A_NORMAL, static_cast<short>(black.pair), nullptr);
+  for (int row = 0; row < rows_; ++row) mvhline_set(row, 0, &blank, cols_);
   const std::string need = std::to_string(kColumns) + "x" + std::to_string(kRows);
   const std::string text = "Korvalen needs a terminal of at least " + std::to_string(kColumns) +
                            " columns and " + std::to_string(kRows) + " rows (" + need +
@@ -596,6 +697,10 @@ void TerminalPlatform::DrawCells() {
     if (curs_set(mode) == ERR && mode == 2) curs_set(1);
     cursorMode_ = mode;
   }
+  // A hidden cursor stays wherever the last change left it: parking it at its place after every
+  // update and fetching it back for the next one would cost two cursor moves each time.
+  leaveok(stdscr, mode == 0 ? TRUE : FALSE);
+  if (mode == 0) return;
   const int row = std::clamp(cursor_.row, 1, kRows) - 1;
   const int column = std::clamp(cursor_.column, 1, kColumns) - 1;
   move(top_ + row, left_ + column);
@@ -617,6 +722,7 @@ TerminalPlatform::Read TerminalPlatform::ReadTerminal(int waitMs) {
   }
   // Nothing came. A wait that ended at once was woken by a signal, or the input has ended: the
   // terminal says so (a hang-up on standard input), or reads keep failing at once with no key.
+  if (gResized != 0) return {ReadKind::kResize, {}};
   if (waitMs < 5 || gSignal != 0) return {ReadKind::kTimeout, {}};
   if (MonotonicNs() - before >= 1'000'000) {
     earlyErrors_ = 0;
@@ -631,10 +737,23 @@ TerminalPlatform::Read TerminalPlatform::ReadTerminal(int waitMs) {
 }
 
 std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
+  const std::optional<KeyCode> key = WaitForKey(deadlineNs);
+  // What follows a long wait is the game answering the key, often with a sound: the device is
+  // opened again now, so that sound comes on time.
+  if (audio_ && audio_->Suspended()) audio_->Resume();
+  return key;
+}
+
+std::optional<KeyCode> TerminalPlatform::WaitForKey(int64_t deadlineNs) {
+  const int64_t waitStartNs = MonotonicNs();
   bool polled = false;
   std::vector<KeyCode> decoded;
   for (;;) {
     ThrowIfSignalled();
+    if (gResized != 0) {
+      TakeSize();
+      Draw();
+    }
     // Keys typed while the terminal was too small wait until the game can be seen again.
     if (!tooSmall_ && !pending_.empty()) {
       const KeyCode key = pending_.front();
@@ -656,7 +775,7 @@ std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
           polled = true;
           waitMs = 0;
         } else if (deadlineNs != kForever) {
-          const int64_t ms = (deadlineNs - now + 999'999) / 1'000'000;
+          const int64_t ms = ((deadlineNs - now) / clockSpeed_ + 999'999) / 1'000'000;
           waitMs = static_cast<int>(std::min<int64_t>(ms, INT_MAX / 2));
         }
         if (SoftwareBlinking())
@@ -664,11 +783,19 @@ std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
         break;
     }
     if (waitMs < 0 || waitMs > kLongestReadMs) waitMs = kLongestReadMs;
+    if (deadlineNs == kForever && audio_ && !audio_->Suspended() &&
+        MonotonicNs() - waitStartNs >= kSuspendAudioAfterNs && !audio_->Suspend()) {
+      waitMs = std::min(waitMs, kSuspendRetryMs);
+    }
     const Read read = ReadTerminal(waitMs);
     switch (read.kind) {
       case ReadKind::kResize:
-        Layout();
-        Draw();
+        // A size of the game's own is taken at the top of the loop; one curses took itself is
+        // laid out here.
+        if (gResized == 0) {
+          Layout();
+          Draw();
+        }
         break;
       case ReadKind::kEnd:
         // A closed window: as good as a hang-up.
@@ -686,7 +813,7 @@ std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
 }
 
 void TerminalPlatform::speaker(uint32_t freqHz, int64_t atNs) {
-  if (audio_) audio_->Set(freqHz, atNs + startNs_ + PausedNs(MonotonicNs()));
+  if (audio_) audio_->Set(freqHz, atNs / clockSpeed_ + startNs_ + PausedNs(MonotonicNs()));
 }
 
 bool TerminalPlatform::runProgram(const std::string& name) {
@@ -701,27 +828,50 @@ bool TerminalPlatform::runProgram(const std::string& name) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return false;
 
+  // The sound device rests while the other program runs (it may run for long).
+  if (audio_) audio_->Suspend();
   // Leave curses: the other program gets the terminal as the shell had it.
   def_prog_mode();
   endwin();
   std::fflush(stdout);
-  // As system() does: Ctrl+C and Ctrl+\ are the other program's while it runs.
+  // As system() does: Ctrl+\ is the other program's while it runs. An interrupt, a terminate or a
+  // hang-up still reaches the game: Ctrl+C in the manual ends the game too, as everywhere else.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  struct sigaction oldInt {
-  }, oldQuit{};
-  sigaction(SIGINT, &ignore, &oldInt);
+  struct sigaction oldQuit {};
   sigaction(SIGQUIT, &ignore, &oldQuit);
+  // The exit signals and the end of the child are held back except while the game waits, so none
+  // can come between a look at them and the wait, which would then miss it.
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kExitSignals) sigaddset(&held, sig);
+  sigaddset(&held, SIGCHLD);
+  sigset_t gameMask;
+  sigprocmask(SIG_BLOCK, &held, &gameMask);
+  sigset_t waitMask = gameMask;
+  for (int sig : kExitSignals) sigdelset(&waitMask, sig);
+  sigdelset(&waitMask, SIGCHLD);
+  struct sigaction onChild {};
+  onChild.sa_handler = OnChildEnded;
+  sigemptyset(&onChild.sa_mask);
+  onChild.sa_flags = SA_NOCLDSTOP;
+  struct sigaction oldChild {};
+  sigaction(SIGCHLD, &onChild, &oldChild);
 
   const pid_t child = fork();
   if (child == 0) {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
-    for (int sig : kExitSignals) sigaction(sig, &standard, nullptr);
+    // The other program gets the signals as the game got them: one the game was started with
+    // ignored (nohup) stays ignored, the others have their standard meaning.
+    for (size_t i = 0; i < std::size(kExitSignals); ++i) {
+      sigaction(kExitSignals[i], exitPrevious_[i].sa_handler == SIG_IGN ? &ignore : &standard,
+                nullptr);
+    }
     for (int sig : kCrashSignals) sigaction(sig, &standard, nullptr);
-    sigaction(SIGINT, &standard, nullptr);
+    sigaction(SIGCHLD, &standard, nullptr);
     sigaction(SIGTSTP, &standard, nullptr);
     sigaction(SIGWINCH, &standard, nullptr);
     sigset_t none;
@@ -745,24 +895,33 @@ bool TerminalPlatform::runProgram(const std::string& name) {
     } while (n < 0 && errno == EINTR);
     started = n == 0;  // the pipe closed on a successful exec
     bool forwarded = false;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      // A terminate or hang-up for the game ends the other program too; the game ends after it.
+    for (;;) {
+      // A signal for the game ends the other program too; the game ends after it.
       if (gSignal != 0 && !forwarded) {
         kill(child, gSignal);
         forwarded = true;
       }
+      int status = 0;
+      const pid_t r = waitpid(child, &status, WNOHANG);
+      if (r == child || (r < 0 && errno != EINTR)) break;
+      // Woken by the child's end or a signal; at the latest after a while, for a signal that
+      // another thread of the process took.
+      const timespec longest{0, kLongestReadMs * 1'000'000L};
+      ppoll(nullptr, 0, &longest, &waitMask);
     }
   }
   close(report[0]);
-  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGCHLD, &oldChild, nullptr);
+  sigprocmask(SIG_SETMASK, &gameMask, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
 
-  // Come back and draw everything again: the other program left the screen as it liked.
+  // Come back and draw everything again: the other program left the screen as it liked, and the
+  // terminal may have changed its size meanwhile.
   reset_prog_mode();
   cursorMode_ = -1;
-  Layout();
+  TakeSize();
   Draw();
+  if (audio_) audio_->Resume();
   return started;
 }
 

@@ -22,8 +22,21 @@ struct TerminalOptions {
 // The terminal's colours follow what it can show: the VGA palette on 256 colours, the 16 ANSI
 // colours, bold for bright on 8 colours; none (and a monochrome display kind) without colours or
 // when NO_COLOR is set. A terminal smaller than 80x25 shows what size it needs instead, and the
-// clock stands still until it is large enough again. runProgram finds a bare name beside the
-// running executable, then on PATH, and starts it without a shell.
+// clock stands still until it is large enough again; one that says it is larger than curses can
+// hold (16-bit sizes) counts as 1000x500, one that says 0 keeps the size it had. runProgram finds a
+// bare name beside the running executable, then on PATH, and starts it without a shell. SIGINT
+// (Ctrl+C), SIGTERM and SIGHUP while it runs are handed on to it, and the game ends once it has
+// ended.
 std::unique_ptr<Platform> MakeTerminalPlatform(const TerminalOptions& options = {});
+
+// For end-to-end tests only, so a whole game in a pseudo-terminal takes seconds: a whole number
+// from 2 to kMaxTestClockSpeed in this variable makes the game's clock run that many times faster
+// than the monotonic clock (ticks, pauses, the countdown and the speaker's timeline alike). Read
+// once when the terminal opens. Unset, empty or anything else: the clock runs at its exact speed.
+// Not a player's setting, and not documented for players.
+inline constexpr const char* kTestClockSpeedVariable = "KORVALEN_TEST_CLOCK_SPEED";
+inline constexpr int kMaxTestClockSpeed = 100;
+// The speed a value of that variable asks for; 1 for anything but a whole number in range.
+int TestClockSpeed(const char* value);
 
 }  // namespace korvalen::console

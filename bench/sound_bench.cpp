@@ -1,0 +1,194 @@
+// The delay from a tone's start to its first samples in the audio stream, measured on the game's
+// own speaker (the terminal platform's AudioSpeaker) on SDL's disk driver, which takes buffers in
+// real time as a sound card does and writes them to a file.
+//
+// A tone starts when the game sets the speaker (at clock time T). The buffer that holds its first
+// sample is handed to the device at clock time t, with the sample at offset k: the sample is in
+// the stream for time t + k / rate, and the delay is that minus T.
+//
+//   bench_sound [tones]
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/terminal/audio_speaker.h"
+#include "figures.h"
+
+namespace korvalen::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using console::AudioSpeaker;
+using console::MonotonicNs;
+
+constexpr int kRateHz = 44100;
+constexpr double kGoalMs = 15.0;
+// Two ticks, as the game's prompt beep; then silence long enough for the tone to fade out.
+constexpr int64_t kToneNs = 110'000'000;
+constexpr int64_t kSilenceNs = 60'000'000;
+constexpr int kTonesAfterWait = 10;
+
+struct Buffer {
+  int64_t askedNs = 0;  // when the device asked for it
+  int onset = -1;       // the first sample at which a tone starts after silence, or -1
+  int samples = 0;
+};
+
+void SleepNs(int64_t ns) {
+  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  nanosleep(&ts, nullptr);
+}
+
+// The samples at which a tone starts after silence, in the raw file the disk driver wrote.
+int CountOnsets(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  int16_t previous = 0;
+  int16_t sample = 0;
+  int onsets = 0;
+  while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
+    if (previous == 0 && sample != 0) ++onsets;
+    previous = sample;
+  }
+  return onsets;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+int Measure(int tones) {
+  char pattern[] = "/tmp/korvalen-sound-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  const fs::path file = fs::path(pattern) / "stream.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+
+  std::vector<Buffer> buffers(200'000);
+  std::atomic<size_t> count{0};
+  int16_t last = 0;  // the audio thread's own
+  auto speaker = AudioSpeaker::Open();
+  if (!speaker) {
+    Figure("Sound: tone start to its first samples in the stream", "no device", "<= 15 ms",
+           "MISSED");
+    return 1;
+  }
+  speaker->SetBufferTap([&](std::span<const int16_t> samples, int64_t askedNs) {
+    const size_t i = count.load(std::memory_order_relaxed);
+    if (i >= buffers.size()) return;
+    Buffer& b = buffers[i];
+    b.askedNs = askedNs;
+    b.samples = static_cast<int>(samples.size());
+    b.onset = -1;
+    for (size_t k = 0; k < samples.size(); ++k) {
+      if (last == 0 && samples[k] != 0 && b.onset < 0) b.onset = static_cast<int>(k);
+      last = samples[k];
+    }
+    count.store(i + 1, std::memory_order_release);
+  });
+
+  // Tones at every phase of the device's buffers.
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int64_t> gap(0, 20'000'000);
+  SleepNs(200'000'000);  // the device settles into its pace
+  auto tone = [&](int64_t start) {
+    speaker->Set(400, start);
+    SleepNs(kToneNs);
+    speaker->Set(0, MonotonicNs());
+    SleepNs(kSilenceNs);
+  };
+  std::vector<int64_t> starts;
+  for (int i = 0; i < tones; ++i) {
+    SleepNs(gap(random));
+    starts.push_back(MonotonicNs());
+    tone(starts.back());
+  }
+  SleepNs(100'000'000);
+  const size_t steady = count.load(std::memory_order_acquire);
+  const int bufferSamples = steady > 0 ? buffers[steady / 2].samples : 0;
+  // The disk driver has written the stream so far; it starts a new file when the device opens
+  // again.
+  const int onsetsInFile = CountOnsets(file);
+
+  // The first tone after a long wait for a key: the device was let go, and the key opened it again
+  // just before the game set the tone.
+  std::vector<int64_t> afterWait;
+  std::vector<double> opening;
+  for (int i = 0; i < kTonesAfterWait; ++i) {
+    while (!speaker->Suspend()) SleepNs(5'000'000);
+    SleepNs(100'000'000 + gap(random));
+    const int64_t key = MonotonicNs();
+    speaker->Resume();
+    afterWait.push_back(MonotonicNs());
+    opening.push_back(static_cast<double>(afterWait.back() - key) / 1e6);
+    tone(afterWait.back());
+  }
+  SleepNs(100'000'000);
+  speaker->SetBufferTap(nullptr);
+  const size_t n = count.load(std::memory_order_acquire);
+  speaker.reset();
+  fs::remove_all(pattern);
+
+  // Each tone's delay: where its first sample stands in the stream, after its start.
+  auto delaysOf = [&](const std::vector<int64_t>& tonesStarted, size_t from,
+                      std::vector<double>* handed) {
+    std::vector<double> delays;
+    size_t at = from;
+    for (const int64_t start : tonesStarted) {
+      while (at < n && (buffers[at].askedNs < start || buffers[at].onset < 0)) ++at;
+      if (at == n) break;
+      const Buffer& b = buffers[at];
+      delays.push_back(
+          (static_cast<double>(b.askedNs - start) + static_cast<double>(b.onset) * 1e9 / kRateHz) /
+          1e6);
+      if (handed) handed->push_back(static_cast<double>(b.askedNs - start) / 1e6);
+      ++at;
+    }
+    return delays;
+  };
+  std::vector<double> handed;
+  const std::vector<double> delays = delaysOf(starts, 0, &handed);
+  const std::vector<double> delaysAfterWait = delaysOf(afterWait, steady, nullptr);
+  if (delays.size() != starts.size() || onsetsInFile != tones ||
+      delaysAfterWait.size() != afterWait.size()) {
+    std::fprintf(stderr,
+                 "bench_sound: %zu of %d tones found in the buffers, %d in the file; %zu of %d "
+                 "after a wait\n",
+                 delays.size(), tones, onsetsInFile, delaysAfterWait.size(), kTonesAfterWait);
+    Figure("Sound: tone start to its first samples in the stream", "failed", "<= 15 ms", "MISSED");
+    return 1;
+  }
+  const double median = Percentile(delays, 0.5);
+  const double worst = Percentile(delays, 1.0);
+  const double worstAfterWait = Percentile(delaysAfterWait, 1.0);
+  Figure("Sound: tone start to its first samples in the stream (median of " +
+             std::to_string(tones) + ", disk driver)",
+         Format("%.1f ms", median), "<= 15 ms", Verdict(median <= kGoalMs),
+         "device buffer " + std::to_string(bufferSamples) + " samples (" +
+             Format("%.1f ms", bufferSamples * 1000.0 / kRateHz) + ")");
+  Figure("Sound: the same, worst tone", Format("%.1f ms", worst), "<= 15 ms",
+         Verdict(worst <= kGoalMs),
+         "handed to the device after " + Format("%.1f", Percentile(handed, 0.0)) + "-" +
+             Format("%.1f ms", Percentile(handed, 1.0)));
+  Figure("Sound: first tone after a long wait, device opened again (worst of " +
+             std::to_string(kTonesAfterWait) + ")",
+         Format("%.1f ms", worstAfterWait), "<= 15 ms", Verdict(worstAfterWait <= kGoalMs),
+         "opening it took " + Format("%.2f ms", Percentile(opening, 0.5)) + " (median)");
+  return 0;
+}
+
+}  // namespace
+}  // namespace korvalen::bench
+
+int main(int argc, char** argv) {
+  return korvalen::bench::Measure(argc > 1 ? std::atoi(argv[1]) : 40);
+}

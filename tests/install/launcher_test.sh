@@ -1,0 +1,240 @@
+#!/bin/sh
+# The installed game, started as a player starts it: `cmake --install` into the ~/.local of a
+# temporary HOME, then the installed korvalen launcher run in tmux, the real game played through
+# its keys. Checks the per-user game folder (seeded the first time, the player's files kept, an
+# unchanged old shipped bank replaced, a bank of the player's own kept) and play in a folder that
+# holds a question file, with lower-case copies of every file.
+#
+#   launcher_test.sh BUILD-DIR
+set -eu
+
+build=$1
+command -v tmux > /dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+
+work=$(mktemp -d /tmp/korvalen-install-XXXXXX)
+sock=$work/tmux.sock
+cleanup() {
+  tmux -S "$sock" kill-server 2> /dev/null || true
+  rm -rf -- "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+check() {
+  # check DESCRIPTION COMMAND...: the command must succeed.
+  what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else fail "$what"; fi
+}
+same() { cmp -s -- "$1" "$2"; }
+differ() { ! cmp -s -- "$1" "$2"; }
+size_is() { [ "$(wc -c < "$1")" -eq "$2" ]; }
+
+# Installed for the player alone, as most players will: the prefix ~/.local, under which the game
+# folder lies too.
+home=$work/home
+prefix=$home/.local
+# cmake --install writes the build's install manifest: the player's own install keeps its manifest.
+manifest=$build/install_manifest.txt
+[ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest"
+cmake --install "$build" --prefix "$prefix" > "$work/install.log" ||
+  { cat "$work/install.log"; exit 1; }
+if [ -e "$work/manifest" ]; then mv -f "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
+share=$prefix/share/games/korvalen
+launcher=$prefix/bin/korvalen
+mkdir -p "$home" "$work/elsewhere"
+folder=$home/.local/share/korvalen
+
+# --- Playing through tmux ---
+screen() { tmux -S "$sock" capture-pane -p -t game 2> /dev/null || true; }
+# wait_for TEXT [SECONDS]: until the screen shows TEXT.
+wait_for() {
+  tries=$((${2:-20} * 10))
+  while [ "$tries" -gt 0 ]; do
+    if screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  echo "--- waited in vain for: $1" >&2
+  screen >&2
+  return 1
+}
+keys() { tmux -S "$sock" send-keys -t game "$@"; }
+# press_until KEY TEXT: a key that a beep may come before, so the game can throw it away: pressed
+# again until TEXT shows.
+press_until() {
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    keys "$1"
+    if wait_for "$2" 1 2> /dev/null; then return 0; fi
+  done
+  wait_for "$2" 1
+}
+
+# start DIR [ENV=VALUE ...] -- ARGS...: the installed launcher, started in DIR by a shell in tmux.
+start() {
+  dir=$1
+  shift
+  set -- -e LANG=C.UTF-8 -e SDL_AUDIODRIVER=dummy -e "HOME=$home" "$@"
+  rm -f "$work/status"
+  # A start that failed half-way leaves its game behind: it must not spoil the next one.
+  tmux -S "$sock" kill-session -t game 2> /dev/null || true
+  tmux -S "$sock" -f /dev/null new-session -d -s game -x 80 -y 25 "$@" \
+    "cd '$dir' && '$launcher' NOSOUND P:ANN; echo \$? > '$work/status'; sleep 60"
+}
+# The game as far as the first turn, then Esc ends it and the exit question leaves.
+play_and_leave() {
+  wait_for "Hit any key to start" || return 1
+  keys Space
+  wait_for "ANN, hit any key to start spinner." || return 1
+  press_until Escape "Exit to DOS (Y/N)?" || return 1
+  keys y
+  wait_for "Thanks for Playing Korvalen 95" || return 1
+  keys Space
+  finish
+}
+finish() {
+  tries=200
+  while [ ! -s "$work/status" ] && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  status=$(cat "$work/status" 2> /dev/null || echo none)
+  tmux -S "$sock" kill-session -t game 2> /dev/null || true
+  [ "$status" = 0 ] || { echo "--- the game ended with status $status" >&2; return 1; }
+}
+
+# A bank of the test's own: COUNT questions, compiled by the installed korvabank.
+make_bank() {
+  out=$1 count=$2 tag=$3
+  i=1
+  while [ "$i" -le "$count" ]; do
+    printf '%s question %d?\tRight\tWrong one\tWrong two\tWrong three\tA\tTest\tA fact.\n' \
+      "$tag" "$i"
+    i=$((i + 1))
+  done > "$work/$tag.tsv"
+  "$prefix/bin/korvabank" compile "$work/$tag.tsv" "$out" > /dev/null
+}
+
+# --- The install ---
+for f in bin/korvadoc libexec/korvalen/korvalen libexec/korvalen/korvadoc; do
+  check "$f is installed and runs" "$prefix/$f" --version > /dev/null
+done
+check "bin/korvabank is installed and runs" "$prefix/bin/korvabank" --help > /dev/null
+check "the manual is beside the installed korvadoc" test -r "$prefix/libexec/korvalen/KORVADOC.TXT"
+check "the man pages are installed" test -r "$prefix/share/man/man6/korvalen.6" -a \
+  -r "$prefix/share/man/man1/korvabank.1"
+check "the desktop entry is installed" test -r "$prefix/share/applications/korvalen.desktop"
+check "the shipped bank is on the list of shipped banks" \
+  grep -q "^$(sha256sum < "$share/KORVALEN.ANS" | cut -d' ' -f1)  " "$share/shipped-banks.sha256"
+
+# --version and --help need no game folder.
+check "--version prints the version" sh -c "HOME='$home' '$launcher' --version | grep -q '^korvalen '"
+check "--version makes no game folder" test ! -e "$folder"
+
+# --- First start, from a folder of no game: the per-user folder is made and seeded ---
+start "$work/elsewhere"
+check "the first start plays" play_and_leave
+for f in KORVALEN.ANS KORVALEN.SCR KORVALEN.OPN KORVADOC.TXT; do
+  check "the first start copies $f" same "$share/$f" "$folder/$f"
+done
+check "the game drew its own order in the per-user folder" differ "$share/KORVALEN.QUE" "$folder/KORVALEN.QUE"
+check "the game saved its position in the per-user folder" differ "$share/KORVALEN.CFG" "$folder/KORVALEN.CFG"
+check "the game wrote the high scores in the per-user folder" test -s "$folder/KORVALEN.WIN"
+check "nothing is written where the game was started" test -z "$(ls -A "$work/elsewhere")"
+cp "$folder/KORVALEN.QUE" "$work/order-after-first"
+cp "$folder/KORVALEN.CFG" "$work/state-after-first"
+
+# --- Second start: the order, the state and the high scores stay the player's ---
+printf 'ZED\r\n4321\r\nANN\r\n1200\r\n\r\n0\r\n\r\n0\r\n\r\n0\r\n' > "$folder/KORVALEN.WIN"
+start "$home"
+check "the second start plays" play_and_leave
+check "the second start keeps the order" same "$work/order-after-first" "$folder/KORVALEN.QUE"
+check "the second start keeps the state" same "$work/state-after-first" "$folder/KORVALEN.CFG"
+check "the second start keeps the high scores" sh -c \
+  "grep -q ZED '$folder/KORVALEN.WIN' && grep -q 4321 '$folder/KORVALEN.WIN' && grep -q 1200 '$folder/KORVALEN.WIN'"
+
+# --- Installing again leaves the game folder alone ---
+(cd "$folder" && sha256sum ./* > "$work/per-user-before")
+[ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest"
+cmake --install "$build" --prefix "$prefix" > "$work/install.log"
+if [ -e "$work/manifest" ]; then mv -f "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
+check "installing again leaves the player's game folder alone" \
+  sh -c "cd '$folder' && sha256sum -c --quiet '$work/per-user-before'"
+
+# --- A bank the player made stays; its other size gets a new order from the game ---
+make_bank "$folder/KORVALEN.ANS" 45 Own
+cp "$folder/KORVALEN.ANS" "$work/own.ans"
+echo broken > "$folder/KORVALEN.SCR"
+start "$work/elsewhere"
+check "the start with the player's own bank plays" play_and_leave
+check "the player's own bank stays" same "$work/own.ans" "$folder/KORVALEN.ANS"
+check "the player's bank of 45 got an order of 45" size_is "$folder/KORVALEN.QUE" 180
+check "the pictures follow the installed game" same "$share/KORVALEN.SCR" "$folder/KORVALEN.SCR"
+check "the high scores stay with the player's own bank" grep -q ZED "$folder/KORVALEN.WIN"
+
+# --- An unchanged bank of an earlier release is replaced, in lower case where the player has it ---
+rm "$folder/KORVALEN.ANS"
+make_bank "$folder/korvalen.ans" 50 Old
+echo "$(sha256sum < "$folder/korvalen.ans" | cut -d' ' -f1)  KORVALEN.ANS 0.9 (a test)" \
+  >> "$share/shipped-banks.sha256"
+start "$work/elsewhere"
+check "the start with an old shipped bank plays" play_and_leave
+check "an unchanged old shipped bank is replaced by the new one" same "$share/KORVALEN.ANS" "$folder/korvalen.ans"
+check "the replaced bank keeps its name" test ! -e "$folder/KORVALEN.ANS"
+check "the new bank of 600 got an order of 600" size_is "$folder/KORVALEN.QUE" 2400
+check "the high scores stay when the bank is replaced" grep -q ZED "$folder/KORVALEN.WIN"
+
+# --- A folder that holds a question file, every file in lower case: the game plays there ---
+disk=$work/disk
+mkdir "$disk"
+for f in KORVALEN.ANS KORVALEN.QUE KORVALEN.CFG KORVALEN.SCR KORVALEN.OPN; do
+  cp "$share/$f" "$disk/$(echo "$f" | tr '[:upper:]' '[:lower:]')"
+done
+printf 'OLD\r\n777\r\n\r\n0\r\n\r\n0\r\n\r\n0\r\n\r\n0\r\n' > "$disk/korvalen.win"
+(cd "$folder" && sha256sum ./* > "$work/per-user-before")
+start "$disk"
+wait_for "Hit any key to start"
+# F1 on the title gives its help page; F1 there starts the manual, found beside korvadoc since
+# this folder has none.
+keys F1
+wait_for "F1 for on-line Manual"
+keys F1
+check "the manual is found beside the installed korvadoc" wait_for "KORVALEN MANUAL"
+keys q
+check "the game in the current folder plays" play_and_leave
+check "the current folder's lower-case order is the game's" differ "$share/KORVALEN.QUE" "$disk/korvalen.que"
+check "the current folder's lower-case state is the game's" differ "$share/KORVALEN.CFG" "$disk/korvalen.cfg"
+check "the lower-case high scores are the game's" sh -c "grep -q OLD '$disk/korvalen.win' && grep -q 777 '$disk/korvalen.win'"
+check "no capitalised copy is made beside the lower-case files" \
+  test "$(ls "$disk" | tr '\n' ' ')" = "korvalen.ans korvalen.cfg korvalen.opn korvalen.que korvalen.scr korvalen.win "
+check "the per-user folder is left alone" sh -c "cd '$folder' && sha256sum -c --quiet '$work/per-user-before'"
+
+# --- XDG_DATA_HOME: an absolute folder is used, a relative one is not ---
+start "$work/elsewhere" -e "XDG_DATA_HOME=$work/xdg"
+check "the start with XDG_DATA_HOME plays" play_and_leave
+check "XDG_DATA_HOME holds the game folder" same "$share/KORVALEN.ANS" "$work/xdg/korvalen/KORVALEN.ANS"
+rm "$folder/KORVADOC.TXT"
+start "$work/elsewhere" -e "XDG_DATA_HOME=relative"
+check "the start with a relative XDG_DATA_HOME plays" play_and_leave
+check "a relative XDG_DATA_HOME is ignored" test ! -e "$work/elsewhere/relative"
+check "a relative XDG_DATA_HOME means the default folder" same "$share/KORVADOC.TXT" "$folder/KORVADOC.TXT"
+
+# --- A game folder that cannot be made: said plainly, status 1, and no game ---
+mkdir "$work/blocked"
+: > "$work/blocked/.local"
+(cd "$work/elsewhere" && HOME=$work/blocked XDG_DATA_HOME='' "$launcher" NOSOUND < /dev/null \
+  > "$work/blocked.out" 2>&1) && blocked=0 || blocked=$?
+check "a game folder that cannot be made ends with status 1" test "$blocked" -eq 1
+check "a game folder that cannot be made is named" \
+  grep -q "korvalen: could not make the game folder $work/blocked/.local/share/korvalen" "$work/blocked.out"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures checks failed" >&2
+  exit 1
+fi
+echo "all checks passed"
