@@ -450,25 +450,32 @@ TEST(Ending, SigtermRestoresTheTerminalAndExitsWith143) {
   ExpectRestored(term);
 }
 
-TEST(Ending, CtrlCIsAnInterrupt) {
+// Ctrl+C typed at the terminal and a hang-up: each ends the program with 128 + its signal.
+struct EndingCase {
+  const char* name;
+  const char* typed;  // bytes typed, or nothing
+  int signal;         // a signal sent, or 0
+  int status;
+};
+
+class Endings : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(Endings, EndWithTheirSignalsStatusAndRestoreTheTerminal) {
+  const EndingCase& c = GetParam();
   PtyTerminal term(KeyEcho());
   ASSERT_TRUE(Started(term));
-  term.Send("\x03");
+  if (c.typed) term.Send(c.typed);
+  if (c.signal) term.Signal(c.signal);
   auto status = term.WaitExit();
   ASSERT_TRUE(status);
-  EXPECT_EQ(status->Status(), 130);
+  EXPECT_EQ(status->Status(), c.status);
   ExpectRestored(term);
 }
 
-TEST(Ending, Hangup) {
-  PtyTerminal term(KeyEcho());
-  ASSERT_TRUE(Started(term));
-  term.Signal(SIGHUP);
-  auto status = term.WaitExit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(status->Status(), 129);
-  ExpectRestored(term);
-}
+INSTANTIATE_TEST_SUITE_P(Ending, Endings,
+                         ::testing::Values(EndingCase{"CtrlCIsAnInterrupt", "\x03", 0, 130},
+                                           EndingCase{"Hangup", nullptr, SIGHUP, 129}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Ending, AClosedWindowEndsTheProgramAsAHangup) {
   PtyTerminal term(KeyEcho());
