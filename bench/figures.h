@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One line per measured figure, for bench/run.sh to gather into its table:
 //   FIGURE <tab> figure <tab> measured <tab> goal <tab> verdict <tab> reference
 // The verdict is "met", "MISSED" or "-" (a figure without a goal of its own).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole four-player game of ten rounds on the virtual platform, from the command line to the
 // closing screen, played by the scripted player on the shipped data files: what the game itself
 // costs in CPU, with no terminal and no waiting.

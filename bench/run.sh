@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the game and its benchmarks and runs them all, then prints one table: every figure beside
 # its goal and, where there is one, its reference measured in the same run. Works from a fresh
 # clone; takes about five minutes (a whole ten-round game is played in real time).

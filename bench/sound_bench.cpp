@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The delay from a tone's start to its first samples in the audio stream, measured on the game's
 // own speaker (the terminal platform's AudioSpeaker) on SDL's disk driver, which takes buffers in
 // real time as a sound card does and writes them to a file.

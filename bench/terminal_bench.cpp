@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real game in a pseudo-terminal, measured from outside: what it costs while it waits, what it
 // sends to the terminal, how exactly it keeps time, how fast it starts and how much memory it
 // takes. Every figure is printed as a line for bench/run.sh (figures.h).

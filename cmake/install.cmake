@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing: the real programs in libexec (korvadoc beside korvalen, where the game looks for it),
 # a launcher named korvalen on the PATH, the shipped data, the manual pages and a desktop entry.
 #

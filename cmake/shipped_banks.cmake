@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the list of every question bank ever shipped: the committed list of earlier releases, and
 # the bank this build makes when it is not on it yet. Run as a script:
 #   cmake -DLIST=committed -DBANK=KORVALEN.ANS -DOUTPUT=list -DVERSION=1.0.0 -P shipped_banks.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The title screen and the game screen: text designs compiled into the game's image files.
 set(KORVALEN_IMAGES "title.design=KORVALEN.OPN" "game.design=KORVALEN.SCR")
 set(KORVALEN_IMAGE_FILES)

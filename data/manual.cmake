@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual that korvadoc shows: copied from its UTF-8 source into the game folder.
 set(KORVALEN_MANUAL_SOURCE ${CMAKE_CURRENT_LIST_DIR}/manual.txt)
 set(KORVALEN_MANUAL ${KORVALEN_GAME_DIR}/KORVADOC.TXT)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The question bank: korvabank compiles questions.tsv into the question file, then writes the order
 # and state files of a new game folder, whose saved position makes the first start draw a new order.
 set(KORVALEN_QUESTIONS_SOURCE ${CMAKE_CURRENT_LIST_DIR}/questions.tsv)

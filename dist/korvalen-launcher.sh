@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts Korvalen in its game folder. In a folder that holds a question file (KORVALEN.ANS, in any
 # case) the game plays right there, as it always has; anywhere else it plays in the player's own
 # folder under the XDG data home, which is made and filled with the shipped data the first time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any command line (the input's zero bytes part the arguments) and the program starts on it as it
 // always does, in a game folder with its pictures and a question bank: the options the text asks
 // for reach the game, a name of more than nine characters gives the command-line error and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as KORVALEN.WIN: the table read from them, merged with a game's scores, sorted and
 // written must give ten CR LF lines whose scores read back in falling order.
 #include <cstddef>

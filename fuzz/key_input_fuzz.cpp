@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any stream of terminal reads (typed characters of any code point, special keys, reads that timed
 // out) through the key decoder: every key it gives is a PC key code (a character byte 1-255, or a
 // scan code), never more keys than reads, and two reads that time out always bring it back to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a question file given to the bank tool's dump and check: the records it finds are
 // whole records, what is damaged is named, and every record comes out as one row of the dump
 // (taken back, or refused with its line named), never lost or split.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text as a question-bank source: every row it takes is a question the game can show (three
 // lines of 36 characters, four answers of 24, a letter A to D); the question file compiled from
 // those rows reads back as the same questions, and the source dumped from that file reads back as

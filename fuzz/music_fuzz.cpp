@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text as music strings (one per line, the octave and length carrying over from one to the
 // next as they do in the game): the speaker sounds only notes of the scale, every note ends, and
 // the whole takes no longer than two seconds a note.

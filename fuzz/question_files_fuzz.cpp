@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any question, order and state files, and the game starts on them as it always does: the saved
 // position, the question order, then a game's questions one turn after another and the order
 // prepared for a further game. Either a notice names the file that keeps the game from being

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an image file (KORVALEN.SCR, KORVALEN.OPN): either the reader names what is wrong
 // and leaves the image as it was, or it takes exactly the cells the header's length covers, and
 // the image then goes on the screen and through the monochrome conversion like a shipped one.

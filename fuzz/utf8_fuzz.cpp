@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as UTF-8 (typed text, the command line, a question-bank source) and as code page 437
 // (every text of the data files): a text that decodes as valid is the one encoding of its
 // characters, every byte has a glyph that maps back to it, and a text turned into code page 437

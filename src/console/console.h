@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console services every part of the game stands on: the 80x25 text screen (direct cell
 // operations and printing at the cursor), the keyboard buffer, clock-tick pauses and the speaker.
 // They behave like the PC's; everything machine-specific is behind the Platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test whether a file exists that never lets an error interrupt the game, and the array search.
 #pragma once
 

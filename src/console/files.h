@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small file helpers shared by the readers and writers of the game's data files. Numbers are read
 // and written byte by byte, little-endian; files rewritten whole go through a temporary file and a
 // rename, so a crash leaves the old file or the new one, never half of one.

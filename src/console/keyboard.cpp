@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard buffer and the clock-tick waits. Every wait blocks in the platform until the next key
 // or its deadline, and files keys that arrive meanwhile, so no wait spins.
 #include "console/console.h"

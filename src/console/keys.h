@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key codes as the PC keyboard gives them: a character code 1-255 (code page 437), or minus the
 // scan code of a key that has no character.
 #pragma once

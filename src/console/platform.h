@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one seam between the game's PC-like console and the machine it runs on. Everything a modern
 // machine differs in (terminal, clock, audio device, processes) lives behind it; the game above it
 // sees only cells, ticks and key codes.

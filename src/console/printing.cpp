@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing at the cursor in the current colours, and the numeric formats.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ways the program ends from deep inside an operation. The entry point catches them, restores the
 // terminal and exits with the status; tests catch them to see how a run ended.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one random generator: uniform values in [0, 1). The game seeds it from the time of
 // day; tests seed it with a fixed number.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Direct cell operations on the 80x25 model.
 #include <algorithm>
 

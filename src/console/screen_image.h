@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 80x25 cell model of the PC text screen: a character byte (code page 437) and an attribute byte.
 #pragma once
 

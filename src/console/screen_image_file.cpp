@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image files: a 7-byte header (marker 0xFD, segment and offset it was saved from, data
 // length), then the cells, character byte and attribute byte.
 #include <system_error>

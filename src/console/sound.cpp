@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker: single tones, the built-in tune table and the music language.
 #include <array>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TEXTIN: the one-line field editor the players type their names in. The field is drawn at the
 // cursor, padded with blanks to its width; the player moves, types, inserts and deletes, and leaves
 // with Enter, Esc or a key that moves to another field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The closing screen every regular way out of the program ends on.
 #pragma once
 

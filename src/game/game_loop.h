@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game loop: the sound prompt, the players and their names, and games of ten rounds in which
 // every player takes one turn per round.
 #pragma once

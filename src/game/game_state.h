@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game-wide state: one object for the run, handed by reference to every operation.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvalen: the game on the terminal. The terminal is opened only when a game is to be played, and
 // everything the run has to tell is printed once the terminal is back to normal.
 #include <cstdio>

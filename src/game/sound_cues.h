@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The short sound cues and the F2 sound toggle that nearly every screen uses.
 #pragma once
 

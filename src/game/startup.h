@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry: the command line, the two pictures, the monochrome decision, the title
 // screen and the game screen, then the hand-over to the game; and every way the program ends.
 #pragma once

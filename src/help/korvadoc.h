@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvadoc, the game's manual program: a full-screen viewer of the manual in the game's own look
 // (80x25, code page 437, black on light grey in a single-line frame like the help pages). The help
 // pages start it with F1; it runs on its own too. Everything but the terminal itself is here, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TRIVHELP: the seven context help pages, and the start of the manual program from a page.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the question bank finds its three files and words what it tells about them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One question record, read field by field at its offsets in the question file.
 #include <cmath>
 #include <fstream>

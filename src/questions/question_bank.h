@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question bank: the question file of fixed-size records, the shuffled question order that
 // lasts across runs, and the position in it kept in the state file.
 #pragma once

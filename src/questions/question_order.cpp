@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shuffled question order and the position in it that lasts from one run to the next.
 #include <array>
 #include <bit>

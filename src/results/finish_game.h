@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of a game: the winner, the play-again and exit questions, the high-score table and the
 // saving of the question position.
 #pragma once

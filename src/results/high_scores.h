@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The high-score table: the five best scores so far, kept between runs in the text file
 // KORVALEN.WIN (ten lines ended by CR LF: a name line and a score line for ranks 1 to 5, best
 // first).

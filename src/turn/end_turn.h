@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The close of a turn: the new score counted up on the score row, the offer to reveal the correct
 // answer after a turn without points, and the screen the next turn starts from.
 #pragma once

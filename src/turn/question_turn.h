@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The middle of a turn: the answers on their own, the question, the twenty-second countdown in
 // which the player answers A to D, the score and the answer's sound.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spinner that sets what a turn's question is worth.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer under real write failures, injected at each step of a write: the old file stays
 // whole, no temporary file is left behind, the failure is told in the system's words, and the next
 // write works again.

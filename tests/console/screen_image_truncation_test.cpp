@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image files cut at every length from nothing to their full size, and with garbage after
 // them, loaded as start-up loads them: a file that does not hold its header and its cells ends the
 // run with a fatal error that names what is wrong and the file; a whole one gives its cells, and

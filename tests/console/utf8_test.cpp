@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 decoding: only the shortest form of a character is taken; anything else is marked invalid
 // and gives U+FFFD, so no byte sequence can pass for a character it does not spell.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A kill at any moment of a write (SIGKILL: nothing runs after it) leaves every file whole: the
 // high-score and order files read back as their old or their new content, the state file's first
 // word holds the old or the new position with every other byte as it was, and the game starts on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program keyecho starts in the tests of running another program: it shows that it runs, waits
 // for a line, and ends.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole one-player game of ten rounds played through the real korvalen in a pseudo-terminal, in
 // a folder of its own with a small test bank and a fresh order and state: the screens at the key
 // moments and the files the game leaves. The game's clock runs a few times faster (the test-only

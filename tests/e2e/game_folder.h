@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the end-to-end tests of the real programs share: a game folder of their own for each test
 // (a copy of the built data files in a fresh temporary folder), the screens the images should give
 // on a 256-colour terminal, and whole-screen snapshots to compare cell by cell.

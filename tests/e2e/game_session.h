@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real game in a pseudo-terminal, on a game folder of the test's own: the steps that bring a
 // game to the places the tests need (the title, the prompts, the spinner, the countdown), and the
 // data files as bytes. Every step waits for what it expects on the screen, up to a deadline.

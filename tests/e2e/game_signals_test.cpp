@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An interrupt, a terminate or a hang-up wherever the game waits: the terminal is left as it was
 // before the game (its modes, the normal screen, the cursor), the exit status is 128 + the signal,
 // and once a game is under way the question position is saved first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every byte in a question, its answers and the stored high-score names reaches the terminal as
 // its code page 437 glyph (or its plain-text stand-in where the locale is not UTF-8), never as a
 // control code. The bytes the game writes to the terminal are read back: outside the terminal's

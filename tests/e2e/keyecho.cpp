@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small program for the end-to-end tests of the terminal platform: the console on the real
 // terminal, a few cells of every kind, the clock, and every key it receives shown with its PC code.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real game killed with SIGKILL at random moments of its start, where it draws a new question
 // order and writes the order and state files, many times over: the order file is always a whole
 // order (the old one or the new one), the state file changes only in its first two bytes, and the

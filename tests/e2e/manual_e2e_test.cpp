@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual program korvadoc in a pseudo-terminal: on its own, without its manual, and started
 // from help page 7 of the title screen, after which the title must be back cell for cell.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of a real program in a pseudo-terminal. The program runs on the slave side of a
 // pty of the given size with TERM set; everything it writes goes into a libvterm screen that the
 // test reads cell by cell (character as code page 437, colour indices, bold, blink, reverse). Tests

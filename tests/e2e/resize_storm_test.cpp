@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resizes by the dozen in the middle of a countdown, many of them to a terminal too small for the
 // game: it must not crash, its clock must stand still while it cannot be seen, and the countdown
 // must go on from where it stood, down to the points the answer earns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // save_loop FOLDER FIRST SEED: the game's own writers of the high-score, order and state files,
 // called over and over on the game folder FOLDER until the process is killed. Iteration k (from
 // FIRST on) records a game of player "P<k>" scoring 100 + k, draws a new question order of 600

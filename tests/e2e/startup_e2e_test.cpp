@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real game in a pseudo-terminal from its start: the command line, the title screen and help
 // page 7, the game screen with its sound label, black and white, a terminal too small, and a
 // terminate. Each test plays in a game folder of its own.

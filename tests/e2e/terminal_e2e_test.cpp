@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal platform in a real pseudo-terminal, driven through the keyecho program: keys as
 // terminals send them, the colours and glyphs of its cells, a terminal too small, signals, and
 // running another program.

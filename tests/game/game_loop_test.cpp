@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole games on the virtual platform, played by a scripted player who reacts to the screen.
 #include "game/game_loop.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name field as the game uses it: TEXTIN with the real help pages and sound toggle behind F1
 // and F2.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed game, started as a player starts it: `cmake --install` into the ~/.local of a
 # temporary HOME, then the installed korvalen launcher run in tmux, the real game played through
 # its keys. Checks the per-user game folder (seeded the first time, the player's files kept, an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question bank on a disk that fails while the order and the position are written: the files
 // keep what they held, the game goes on with the order it drew, and each failure names its file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A data folder of its own for every case, with helpers that write the three files byte by byte.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped question, order and state files cut at every length from nothing to their full size,
 // and with garbage after them, and the game started on them as it always starts: the saved
 // position, the question order, then a whole game's questions. A file the game cannot be played

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game killed with SIGKILL at random moments while it writes the high-score, order and state
 // files, many times over: each file is left as a whole old or whole new version (the state file's
 // first two bytes an old or a new position, every other byte unchanged), and the game starts on

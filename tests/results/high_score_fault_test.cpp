@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The high-score table on a disk that fails while it is written: the stored table is kept byte for
 // byte, the game's table is still shown, the game goes on, and the failure names the file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The high-score file cut at every length from nothing to its full size, and with garbage after
 // it, at the end of a game: the table read from it keeps every entry the cut left whole, never
 // makes up one it did not hold, and is written back as ten good lines; the game goes on.

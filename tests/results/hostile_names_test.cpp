@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every byte a name can hold in the high-score file (all but the line ends, the Ctrl-Z that ends
 // the text and the comma that ends a name) is shown in the box as that byte, its code page 437
 // glyph, and written back to the file as it was.

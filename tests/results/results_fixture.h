@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game on the virtual platform with its own empty data folder, and small helpers to read the
 // screen model and the files back.
 #pragma once

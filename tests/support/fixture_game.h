@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Game for tests: its own temporary data folder with a small question file, the question order
 // set in memory, and a keyboard, clock and speaker that the test scripts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test platforms on top of the VirtualPlatform:
 // - PollCountingPlatform hands a key to the n-th look at the keyboard, for the points of a loop
 //   that all fall on the same instant and so cannot be told apart by time;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A player at the keyboard of the virtual platform, for whole games: it reads the screen at every
 // wait and answers what it sees, as a person would. It stops the spinner as soon as it asks,
 // answers (or lets the time run out) once the countdown bar stands, goes on at the start-of-turn

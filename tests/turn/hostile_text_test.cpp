@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every byte 0-255 in a question and in an answer reaches the screen as that byte, its code page
 // 437 glyph: the answers, the question, and the reveal show the texts exactly as the question file
 // holds them, control codes included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole turn from the spinner to the end of the turn, driven by keys at their ticks, in the order
 // the game loop calls the steps.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question-bank tool's logic: a UTF-8 TSV source of questions to the game's question file and
 // back, and the checks that keep a bad row out of the bank.
 //

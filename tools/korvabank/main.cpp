@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvabank: builds the game's question file from a text source, dumps one back, checks a source.
 #include <iostream>
 #include <string>

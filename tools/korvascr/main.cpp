@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvascr: the game's two screens are written as text designs and compiled to image files here.
 //
 //   korvascr compile DESIGN IMAGE   a design (see screen_design.h) to an image file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvascr's core: a screen design (a readable text picture of the 80x25 screen with a parallel
 // colour map) to and from the game's image files.
 //

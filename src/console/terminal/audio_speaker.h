@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker on the sound card: SDL2's audio subsystem and nothing else of SDL. Opened before the
 // terminal is taken over, with SDL's and the sound libraries' messages kept off the screen.
 #pragma once

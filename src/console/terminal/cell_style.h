@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a PC cell looks on a terminal: its colour pair and attributes for each kind of colour
 // support, and the ASCII stand-in of every code page 437 glyph for a terminal that cannot show
 // Unicode. Pure: the renderer asks, curses draws.

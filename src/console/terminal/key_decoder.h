@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Terminal input to PC key codes. The terminal layer reads one character or one key at a time
 // (curses has already matched the escape sequences it knows); this decoder makes the PC's codes of
 // them: Alt+key from ESC and the key, Enter, Backspace and Tab as the PC gives them, typed Unicode

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where another program is found. Never through a shell and never in the current directory, so a
 // file that happens to lie in the game's folder is not run by accident.
 #pragma once

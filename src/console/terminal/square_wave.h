@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC speaker as sound samples: a square wave from a phase accumulator that wraps, with a short
 // gain ramp at every switch on and off so the speaker never clicks. Pure: no device, no clock, so
 // the synthesis and the placing of every frequency change on its exact sample are tested as they

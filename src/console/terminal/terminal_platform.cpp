@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal platform: the cell model drawn with ncursesw, keys read through it, the clock from
 // CLOCK_MONOTONIC and the speaker on SDL2 audio. The only file that speaks curses.
 #define NCURSES_WIDECHAR 1

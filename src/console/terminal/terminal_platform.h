@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real machine below the seam: ncursesw for the screen and keys, SDL2 audio for the speaker,
 // CLOCK_MONOTONIC for the ticks. Nothing here knows the game.
 #pragma once

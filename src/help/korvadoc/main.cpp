@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvadoc: the game's manual on the terminal. Started from a help page with F1 (with no
 // arguments, in the game folder), or by hand: `korvadoc [MANUAL-FILE]`.
 #include <cstdio>
