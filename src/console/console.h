@@ -33,7 +33,8 @@ class Console {
   void WriteText(std::string_view text, int row, int column, int colour);
   void WriteAtCursor(std::string_view text, int colour);
   void FillRegion(int top, int left, int bottom, int right, int colour);
-  // Styles 1-4 are the single, double and mixed box lines; any other style draws with that character.
+  // Styles 1-4 are the single, double and mixed box lines; any other style draws with that
+  // character.
   void DrawFrame(int top, int left, int bottom, int right, int style, int colour);
   // The cells of the rectangle, each row left to right, rows top to bottom, no gaps.
   void SaveRegion(int top, int left, int bottom, int right, std::span<ScreenCell> buffer) const;
@@ -62,7 +63,8 @@ class Console {
   void PrintInteger(int value, bool endLine = false);
   // "###" or "##,###": right-aligned, "%" and the whole number when it does not fit.
   void PrintUsing(std::string_view format, double value);
-  // Rows 1-24 become blanks in the current colours, the cursor goes to row 1, column 1; row 25 stays.
+  // Rows 1-24 become blanks in the current colours, the cursor goes to row 1, column 1; row 25
+  // stays.
   void ClearScreen();
 
   const ScreenImage& cells() const { return cells_; }
@@ -76,8 +78,8 @@ class Console {
   // The blocking form of "poll until a key comes": takes the first key typed (ahead or not) and
   // waits without using the processor when there is none.
   KeyCode NextKey();
-  // From now on letters a-z arrive as capitals. A terminal cannot switch the player's own Caps Lock,
-  // so the keyboard layer keeps the flag; keys that came before keep their case.
+  // From now on letters a-z arrive as capitals. A terminal cannot switch the player's own Caps
+  // Lock, so the keyboard layer keeps the flag; keys that came before keep their case.
   void SetCapsLock() { capsLock_ = true; }
   bool CapsLock() const { return capsLock_; }
 

@@ -22,11 +22,16 @@ bool FileExists(std::string_view name) {
 namespace {
 size_t ElementSize(int type) {
   switch (type) {
-    case kInt16: return 2;
-    case kInt32: return 4;
-    case kSingle: return 4;
-    case kDouble: return 8;
-    default: return 0;
+    case kInt16:
+      return 2;
+    case kInt32:
+      return 4;
+    case kSingle:
+      return 4;
+    case kDouble:
+      return 8;
+    default:
+      return 0;
   }
 }
 

@@ -18,10 +18,10 @@ constexpr int kInt32 = -2;
 constexpr int kSingle = -3;
 constexpr int kDouble = -4;
 
-// Looks through count elements of array (never past its end) for the first match of value and returns
-// how many elements it stepped over, or -1. Direction 0 walks from the first element up, any other
-// direction from the last element down. Compare 0 matches equal, > 0 the first element >= value,
-// < 0 the first element <= value. An unknown type code gives -1.
+// Looks through count elements of array (never past its end) for the first match of value and
+// returns how many elements it stepped over, or -1. Direction 0 walks from the first element up,
+// any other direction from the last element down. Compare 0 matches equal, > 0 the first element >=
+// value, < 0 the first element <= value. An unknown type code gives -1.
 int FindInArray(std::span<const std::byte> array, int count, double value, int direction,
                 int compare, int type);
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The keyboard buffer and the clock-tick waits. Every wait blocks in the platform until the next key
-// or its deadline, and files keys that arrive meanwhile, so no wait spins.
+// The keyboard buffer and the clock-tick waits. Every wait blocks in the platform until the next
+// key or its deadline, and files keys that arrive meanwhile, so no wait spins.
 #include "console/console.h"
 #include "console/ticks.h"
 
@@ -34,7 +34,9 @@ void Console::WaitUntilNs(int64_t deadlineNs) {
   }
 }
 
-int64_t Console::Ticks() { return TickAt(platform_.nowNs()); }
+int64_t Console::Ticks() {
+  return TickAt(platform_.nowNs());
+}
 
 void Console::PauseTicks(int ticks) {
   if (ticks <= 0) return;

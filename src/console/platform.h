@@ -26,7 +26,8 @@ class Platform {
   // game cannot be shown (a terminal too small) does not count.
   virtual int64_t nowNs() = 0;
 
-  // Shows the cell model and the cursor. Called at every wait; the platform sends only what changed.
+  // Shows the cell model and the cursor. Called at every wait; the platform sends only what
+  // changed.
   virtual void show(const ScreenImage& cells, const CursorState& cursor) = 0;
 
   // Returns the next key as soon as one is there, or nothing once the clock has reached deadlineNs.
@@ -37,8 +38,8 @@ class Platform {
   // change and at most a little in the past, so the audio can place the edge on its exact sample.
   virtual void speaker(uint32_t freqHz, int64_t atNs) = 0;
 
-  // Runs another program by name (no shell, no arguments) and waits for it; the screen is shown again
-  // afterwards. False when it could not be started.
+  // Runs another program by name (no shell, no arguments) and waits for it; the screen is shown
+  // again afterwards. False when it could not be started.
   virtual bool runProgram(const std::string& name) = 0;
 
   virtual DisplayKind displayKind() = 0;

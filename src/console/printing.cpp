@@ -8,9 +8,13 @@
 
 namespace korvalen::console {
 
-int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+int RoundHalfEven(double value) {
+  return static_cast<int>(std::nearbyint(value));
+}
 
-int CentredAround(int centre, int length) { return RoundHalfEven(centre - length / 2.0); }
+int CentredAround(int centre, int length) {
+  return RoundHalfEven(centre - length / 2.0);
+}
 
 int CentredColumn(std::string_view text) {
   return CentredAround(40, static_cast<int>(text.size()));
@@ -61,7 +65,9 @@ void Console::PrintText(std::string_view text, bool endLine) {
   Touch();
 }
 
-void Console::PrintInteger(int value, bool endLine) { PrintText(IntegerText(value) + " ", endLine); }
+void Console::PrintInteger(int value, bool endLine) {
+  PrintText(IntegerText(value) + " ", endLine);
+}
 
 namespace {
 // The numeric field of a format: its first and last cell and whether it groups digits by three.

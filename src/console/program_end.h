@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The ways the program ends from deep inside an operation. The entry point catches them, restores the
-// terminal and exits with the status; tests catch them to see how a run ended.
+// The ways the program ends from deep inside an operation. The entry point catches them, restores
+// the terminal and exits with the status; tests catch them to see how a run ended.
 #pragma once
 
 #include <stdexcept>
@@ -18,7 +18,9 @@ struct ProgramExit {
 class FatalError : public std::runtime_error {
  public:
   FatalError(std::string error, std::string where)
-      : std::runtime_error(error + " in " + where), error_(std::move(error)), where_(std::move(where)) {}
+      : std::runtime_error(error + " in " + where),
+        error_(std::move(error)),
+        where_(std::move(where)) {}
   const std::string& error() const { return error_; }
   const std::string& where() const { return where_; }
 
@@ -27,20 +29,21 @@ class FatalError : public std::runtime_error {
   std::string where_;
 };
 
-// A notice that ends the program before a game can be played (a missing or damaged data file). It is
-// printed once the terminal is back to normal; the status is not 0.
+// A notice that ends the program before a game can be played (a missing or damaged data file). It
+// is printed once the terminal is back to normal; the status is not 0.
 class Notice : public std::runtime_error {
  public:
-  explicit Notice(const std::string& text, int status = 1) : std::runtime_error(text), status_(status) {}
+  explicit Notice(const std::string& text, int status = 1)
+      : std::runtime_error(text), status_(status) {}
   int status() const { return status_; }
 
  private:
   int status_;
 };
 
-// A hang-up, terminate or interrupt (or the end of input on the terminal, which counts as a hang-up)
-// reached the game while it waited. The entry saves what must be saved, restores the terminal and
-// exits with 128 + the signal.
+// A hang-up, terminate or interrupt (or the end of input on the terminal, which counts as a
+// hang-up) reached the game while it waited. The entry saves what must be saved, restores the
+// terminal and exits with 128 + the signal.
 struct SignalExit {
   int signal = 0;
 };

@@ -7,7 +7,8 @@
 namespace korvalen::console {
 
 void Console::PutCell(int index, uint8_t character, int colour) {
-  if (index < 0 || index >= kCellCount) return;  // the game never writes outside; clip, never corrupt
+  if (index < 0 || index >= kCellCount)
+    return;  // the game never writes outside; clip, never corrupt
   cells_[static_cast<size_t>(index)].character = character;
   if ((colour & 0xFF) != kKeepAttribute) {
     cells_[static_cast<size_t>(index)].attribute = static_cast<uint8_t>(colour & 0xFF);
@@ -42,10 +43,14 @@ struct FrameGlyphs {
 
 FrameGlyphs GlyphsFor(int style) {
   switch (style & 0xFF) {
-    case 1: return {196, 179, 218, 191, 192, 217};
-    case 2: return {205, 186, 201, 187, 200, 188};
-    case 3: return {205, 179, 213, 184, 212, 190};
-    case 4: return {196, 186, 214, 183, 211, 189};
+    case 1:
+      return {196, 179, 218, 191, 192, 217};
+    case 2:
+      return {205, 186, 201, 187, 200, 188};
+    case 3:
+      return {205, 179, 213, 184, 212, 190};
+    case 4:
+      return {196, 186, 214, 183, 211, 189};
     default: {
       const auto c = static_cast<uint8_t>(style & 0xFF);
       return {c, c, c, c, c, c};

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The 80x25 cell model of the PC text screen: a character byte (code page 437) and an attribute byte.
+// The 80x25 cell model of the PC text screen: a character byte (code page 437) and an attribute
+// byte.
 #pragma once
 
 #include <array>
@@ -24,7 +25,9 @@ using ScreenImage = std::array<ScreenCell, kCellCount>;
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr int kKeepAttribute = 255;  // with this colour, cell writes change characters only
 
-constexpr int CellIndex(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+constexpr int CellIndex(int row, int column) {
+  return (row - 1) * kColumns + (column - 1);
+}
 
 struct CursorState {
   int row = 1;

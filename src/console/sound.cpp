@@ -34,7 +34,9 @@ constexpr std::array<int, 12> kOctave6Hz = {4186, 4435, 4699, 4978, 5274, 5588,
 // Semitone of each note letter A-G within its octave, counted from C.
 constexpr std::array<int, 7> kLetterSemitone = {9, 11, 0, 2, 4, 5, 7};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 }  // namespace
 
 void Console::Tone(int frequency, int ticks) {
@@ -79,7 +81,8 @@ void Console::PlayMusic(std::string_view music) {
   auto number = [&](int fallback) {
     if (i >= music.size() || !IsDigit(music[i])) return fallback;
     int value = 0;
-    while (i < music.size() && IsDigit(music[i]) && value < 10000) value = value * 10 + (music[i++] - '0');
+    while (i < music.size() && IsDigit(music[i]) && value < 10000)
+      value = value * 10 + (music[i++] - '0');
     while (i < music.size() && IsDigit(music[i])) ++i;
     return value;
   };
@@ -113,9 +116,10 @@ void Console::PlayMusic(std::string_view music) {
       int length = number(musicLength_);
       if (length < 1 || length > 64) length = musicLength_;
       const double base = kOctave6Hz[static_cast<size_t>(semitone)];
-      const auto hz = octave < 0 || octave > 6
-                          ? 0u
-                          : static_cast<uint32_t>(std::floor(base / std::ldexp(1.0, 6 - octave) + 0.5));
+      const auto hz =
+          octave < 0 || octave > 6
+              ? 0u
+              : static_cast<uint32_t>(std::floor(base / std::ldexp(1.0, 6 - octave) + 0.5));
       // Tempo 120: a note of length n lasts 2/n seconds; seven eighths sound, one eighth rests.
       const int64_t durationNs = 2 * kNsPerSecond / length;
       const int64_t soundNs = durationNs * 7 / 8;

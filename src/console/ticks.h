@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The PC's clock tick: 1193180 Hz timer / 65536 = 18.2 ticks a second. Ticks are computed from elapsed
-// monotonic time, never accumulated, so a long game does not drift.
+// The PC's clock tick: 1193180 Hz timer / 65536 = 18.2 ticks a second. Ticks are computed from
+// elapsed monotonic time, never accumulated, so a long game does not drift.
 #pragma once
 
 #include <cstdint>

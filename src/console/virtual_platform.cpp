@@ -20,7 +20,9 @@ void VirtualPlatform::TypeText(const std::string& text) {
   for (char c : text) Press(static_cast<KeyCode>(static_cast<uint8_t>(c)));
 }
 
-std::string VirtualPlatform::RowText(int row) const { return TextAt(row, 1, kColumns); }
+std::string VirtualPlatform::RowText(int row) const {
+  return TextAt(row, 1, kColumns);
+}
 
 std::string VirtualPlatform::TextAt(int row, int column, int length) const {
   std::string out;

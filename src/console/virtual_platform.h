@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The null driver of the platform: a virtual clock that jumps instead of sleeping, keys scripted at
-// tick times, the last screen shown and a log of the speaker. Whole games run on it in milliseconds.
+// tick times, the last screen shown and a log of the speaker. Whole games run on it in
+// milliseconds.
 #pragma once
 
 #include <cstdint>

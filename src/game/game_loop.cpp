@@ -4,8 +4,8 @@
 #include <string>
 
 #include "console/textin.h"
-#include "game/exit_screen.h"
-#include "game/sound_cues.h"
+#include "game/base/exit_screen.h"
+#include "game/base/sound_cues.h"
 #include "help/trivhelp.h"
 #include "questions/question_bank.h"
 #include "results/finish_game.h"

@@ -3,7 +3,7 @@
 // every player takes one turn per round.
 #pragma once
 
-#include "game/game_state.h"
+#include "game/base/game_state.h"
 
 namespace korvalen {
 

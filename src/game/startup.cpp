@@ -8,7 +8,7 @@
 #include "console/cp437.h"
 #include "console/files.h"
 #include "console/program_end.h"
-#include "game/sound_cues.h"
+#include "game/base/sound_cues.h"
 #include "help/trivhelp.h"
 #include "questions/question_bank.h"
 

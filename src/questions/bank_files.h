@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/game_state.h"
+#include "game/base/game_state.h"
 
 namespace korvalen::bank_files {
 

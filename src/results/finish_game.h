@@ -3,7 +3,7 @@
 // saving of the question position.
 #pragma once
 
-#include "game/game_state.h"
+#include "game/base/game_state.h"
 
 namespace korvalen {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "game/game_state.h"
+#include "game/base/game_state.h"
 
 namespace korvalen {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/keys.h"
-#include "game/sound_cues.h"
+#include "game/base/sound_cues.h"
 #include "questions/question_bank.h"
 
 namespace korvalen {

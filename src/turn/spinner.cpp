@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/keys.h"
-#include "game/sound_cues.h"
+#include "game/base/sound_cues.h"
 
 namespace korvalen {
 

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "console/file_test.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
 
-#include "console/file_test.h"
 #include "console/files.h"
 
 namespace korvalen::console {
@@ -39,10 +40,10 @@ TEST(FindInArray, SinglesEqualForwardAsTheShuffleUsesIt) {
 TEST(FindInArray, CompareAboveAndBelowAndBackwards) {
   const std::array<int16_t, 6> a = {5, -3, 10, 0, -20, 7};
   const std::span<const int16_t> s(a);
-  EXPECT_EQ(FindInArray(s, 6, 6, 0, 1), 2);     // first >= 6
-  EXPECT_EQ(FindInArray(s, 6, -4, 0, -1), 4);   // first <= -4
-  EXPECT_EQ(FindInArray(s, 6, 6, 1, 1), 0);     // from the last: 7 >= 6
-  EXPECT_EQ(FindInArray(s, 6, 0, -1, -1), 1);   // from the last: -20 <= 0 after stepping over 7
+  EXPECT_EQ(FindInArray(s, 6, 6, 0, 1), 2);    // first >= 6
+  EXPECT_EQ(FindInArray(s, 6, -4, 0, -1), 4);  // first <= -4
+  EXPECT_EQ(FindInArray(s, 6, 6, 1, 1), 0);    // from the last: 7 >= 6
+  EXPECT_EQ(FindInArray(s, 6, 0, -1, -1), 1);  // from the last: -20 <= 0 after stepping over 7
   EXPECT_EQ(FindInArray(s, 6, 5, 1, 0), 5);
   EXPECT_EQ(FindInArray(s, 6, 11, 0, 1), -1);
 }

@@ -21,7 +21,8 @@ class ScreenTest : public ::testing::Test {
   std::string Text(int row, int column, int length) {
     std::string s;
     for (int i = 0; i < length; ++i) {
-      s += static_cast<char>(con.cells()[static_cast<size_t>(CellIndex(row, column) + i)].character);
+      s +=
+          static_cast<char>(con.cells()[static_cast<size_t>(CellIndex(row, column) + i)].character);
     }
     return s;
   }
@@ -77,14 +78,14 @@ TEST_P(FrameStyles, DrawsCornersLinesAndSides) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllStyles, FrameStyles,
-    ::testing::Values(FrameCase{1, "\xDA\xC4\xBF", 0xB3, "\xC0\xC4\xD9"},
-                      FrameCase{2, "\xC9\xCD\xBB", 0xBA, "\xC8\xCD\xBC"},
-                      FrameCase{3, "\xD5\xCD\xB8", 0xB3, "\xD4\xCD\xBE"},
-                      FrameCase{4, "\xD6\xC4\xB7", 0xBA, "\xD3\xC4\xBD"},
-                      FrameCase{219, "\xDB\xDB\xDB", 0xDB, "\xDB\xDB\xDB"},
-                      FrameCase{256 + 2, "\xC9\xCD\xBB", 0xBA, "\xC8\xCD\xBC"}));
+INSTANTIATE_TEST_SUITE_P(AllStyles, FrameStyles,
+                         ::testing::Values(FrameCase{1, "\xDA\xC4\xBF", 0xB3, "\xC0\xC4\xD9"},
+                                           FrameCase{2, "\xC9\xCD\xBB", 0xBA, "\xC8\xCD\xBC"},
+                                           FrameCase{3, "\xD5\xCD\xB8", 0xB3, "\xD4\xCD\xBE"},
+                                           FrameCase{4, "\xD6\xC4\xB7", 0xBA, "\xD3\xC4\xBD"},
+                                           FrameCase{219, "\xDB\xDB\xDB", 0xDB, "\xDB\xDB\xDB"},
+                                           FrameCase{256 + 2, "\xC9\xCD\xBB", 0xBA,
+                                                     "\xC8\xCD\xBC"}));
 
 TEST_F(ScreenTest, SaveThenRestoreGivesBackCharactersAndColours) {
   con.WriteText("0123456789", 1, 1, 0x1E);
@@ -234,18 +235,20 @@ TEST_F(ScreenTest, DetectDisplayAsksThePlatformOnce) {
 
 class ImageFile : public ::testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("korvalen-image-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("korvalen-image-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::string Write(uint16_t length, size_t dataBytes) {
     const auto path = (dir / "KORVALEN.SCR").string();
     std::ofstream out(path, std::ios::binary);
-    const char header[7] = {'\xFD', 0, '\xB8', 0, 0, static_cast<char>(length & 0xFF),
-                            static_cast<char>(length >> 8)};
+    const char header[7] = {
+        '\xFD', 0, '\xB8', 0, 0, static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
     out.write(header, 7);
-    for (size_t i = 0; i < dataBytes; ++i) out.put(static_cast<char>(i % 2 ? 0x1E : 'A' + i / 2 % 26));
+    for (size_t i = 0; i < dataBytes; ++i)
+      out.put(static_cast<char>(i % 2 ? 0x1E : 'A' + i / 2 % 26));
     return path;
   }
 };

@@ -19,7 +19,7 @@
 
 #include "console/console.h"
 #include "console/virtual_platform.h"
-#include "game/game_state.h"
+#include "game/base/game_state.h"
 #include "questions/question_bank.h"
 #include "results/high_scores.h"
 

@@ -8,8 +8,8 @@
 #include "console/console.h"
 #include "console/textin.h"
 #include "console/virtual_platform.h"
-#include "game/game_state.h"
-#include "game/sound_cues.h"
+#include "game/base/game_state.h"
+#include "game/base/sound_cues.h"
 #include "help/trivhelp.h"
 
 namespace korvalen {

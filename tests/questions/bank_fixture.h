@@ -18,7 +18,7 @@
 #include "console/files.h"
 #include "console/program_end.h"
 #include "console/virtual_platform.h"
-#include "game/game_state.h"
+#include "game/base/game_state.h"
 #include "questions/question_bank.h"
 
 namespace korvalen::testing {

@@ -15,7 +15,7 @@
 
 #include "console/console.h"
 #include "console/virtual_platform.h"
-#include "game/game_state.h"
+#include "game/base/game_state.h"
 
 namespace korvalen {
 

@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "console/files.h"
 #include "console/virtual_platform.h"
-#include "game/game_state.h"
+#include "game/base/game_state.h"
 #include "questions/question_bank.h"
 
 namespace korvalen::korvabank {

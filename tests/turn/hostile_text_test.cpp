@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/virtual_platform.h"
-#include "game/game_state.h"
+#include "game/base/game_state.h"
 #include "questions/question_bank.h"
 #include "support/fixture_game.h"
 #include "turn/end_turn.h"

@@ -9,7 +9,7 @@
 
 #include "console/cp437.h"
 #include "console/files.h"
-#include "game/game_state.h"
+#include "game/base/game_state.h"
 #include "questions/question_bank.h"
 
 namespace korvalen::korvabank {

@@ -2,13 +2,15 @@
 // The short sound cues and the F2 sound toggle that nearly every screen uses.
 #pragma once
 
-#include "game/game_state.h"
+#include "game/base/game_state.h"
 
 namespace korvalen {
 
-// 400 Hz for 2 ticks when the sound is on or clicks only; nothing at all (not even a pause) when off.
+// 400 Hz for 2 ticks when the sound is on or clicks only; nothing at all (not even a pause) when
+// off.
 void PromptBeep(Game& game);
-// 200 Hz for 1 tick, or a silent 1-tick pause when the sound is off: steps last the same either way.
+// 200 Hz for 1 tick, or a silent 1-tick pause when the sound is off: steps last the same either
+// way.
 void Click(Game& game);
 // On becomes off and off on, with the label following; clicks only changes nothing.
 void ToggleSound(Game& game);
