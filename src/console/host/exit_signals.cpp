@@ -2,6 +2,7 @@
 #include "console/host/exit_signals.h"
 
 #include "console/host/restore_actions.h"
+#include "console/host/signal_wake.h"
 #include "console/program_end.h"
 
 namespace korvalen::console {
@@ -16,6 +17,7 @@ bool gInstalled = false;
 
 void OnExitSignal(int sig) {
   if (gSignal == 0) gSignal = sig;
+  WakeFromSignal();
 }
 
 void OnCrashSignal(int sig) {
@@ -31,6 +33,7 @@ void OnCrashSignal(int sig) {
 }  // namespace
 
 void InstallExitSignalHandlers() {
+  SignalWakeFd();  // made before a handler can write to it
   struct sigaction action {};
   // No SA_RESTART: the signal must wake the waiting read so the game can end at once.
   action.sa_handler = OnExitSignal;

@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include "console/host/signal_wake.h"
+
 namespace korvalen::console {
 
 namespace {
@@ -13,11 +15,13 @@ struct sigaction gResizePrevious {};
 // The size is taken where the game waits, not here.
 void OnResize(int) {
   gResized = 1;
+  WakeFromSignal();
 }
 
 }  // namespace
 
 void WatchResizeSignal() {
+  SignalWakeFd();
   gResized = 0;
   struct sigaction onResize {};
   onResize.sa_handler = OnResize;
