@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvalen: the game on the terminal. The terminal is opened only when a game is to be played, and
-// everything the run has to tell is printed once the terminal is back to normal.
+// korvalen: the game, in the terminal or in a window of its own. The platform is opened only when a
+// game is to be played, and everything the run has to tell is printed once it is closed again.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -13,23 +16,46 @@
 #ifdef KORVALEN_HAVE_TERMINAL
 #include "console/terminal/terminal_platform.h"
 #endif
+#ifdef KORVALEN_HAVE_WINDOW
+#include "console/window/window_platform.h"
+#endif
+
+namespace {
+
+std::unique_ptr<korvalen::console::Platform> OpenPlatform(
+    const korvalen::PlatformArgument& choice) {
+  const korvalen::PlatformKind kind = korvalen::ChoosePlatform(
+      choice.asked, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
+      korvalen::DisplayNamed(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
+  if (kind == korvalen::PlatformKind::kWindow) {
+#ifdef KORVALEN_HAVE_WINDOW
+    korvalen::console::WindowOptions options;
+    options.squarePixels = choice.squarePixels;
+    return korvalen::console::MakeWindowPlatform(options);
+#else
+    throw korvalen::console::Notice("this build has no window (it needs SDL2 and GNU Unifont).");
+#endif
+  }
+#ifdef KORVALEN_HAVE_TERMINAL
+  return korvalen::console::MakeTerminalPlatform();
+#else
+  throw korvalen::console::Notice("this build has no terminal platform (it needs ncursesw).");
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (auto information = korvalen::InformationRequested(args)) {
+  const korvalen::PlatformArgument choice =
+      korvalen::ReadPlatformArgument(std::vector<std::string>(argv + 1, argv + argc));
+  if (auto information = korvalen::InformationRequested(choice.rest)) {
     std::fputs(information->c_str(), stdout);
     return 0;
   }
-#ifndef KORVALEN_HAVE_TERMINAL
-  std::fputs("korvalen: this build has no terminal platform (it needs ncursesw and SDL2).\n",
-             stderr);
-  return korvalen::kStatusFailure;
-#else
   korvalen::RunOutcome outcome;
   try {
-    std::unique_ptr<korvalen::console::Platform> platform =
-        korvalen::console::MakeTerminalPlatform();
-    outcome = korvalen::RunKorvalen(*platform, args, ".");
+    std::unique_ptr<korvalen::console::Platform> platform = OpenPlatform(choice);
+    outcome = korvalen::RunKorvalen(*platform, choice.rest, ".");
     // The platform goes here, and the terminal is back to normal before anything is printed.
   } catch (const korvalen::console::Notice& notice) {
     outcome.status = notice.status() != 0 ? notice.status() : korvalen::kStatusFailure;
@@ -41,5 +67,4 @@ int main(int argc, char** argv) {
   std::fputs(outcome.output.c_str(), stdout);
   std::fputs(outcome.errors.c_str(), stderr);
   return outcome.status;
-#endif
 }

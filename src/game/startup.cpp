@@ -27,10 +27,17 @@ constexpr HelpTopic kTitleHelp = 7;
 constexpr std::array<int, 5> kMonochromeTypes = {1, 2, 4, 6, 8};
 
 constexpr const char* kUsage =
-    "Usage: korvalen [NOSOUND] [SOMESOUND] [NOCOLOR] [P:name]\n"
+    "Usage: korvalen [--window[=square] | --terminal]\n"
+    "                [NOSOUND] [SOMESOUND] [NOCOLOR] [P:name]\n"
     "       korvalen --help | --version\n"
     "\n"
     "A text-mode sports-trivia quiz for one to four players who share a keyboard.\n"
+    "\n"
+    "  --window    play in a window of its own, drawn as a PC's screen (=square:\n"
+    "              square pixels rather than the 4:3 shape); Alt+Enter or F11 for\n"
+    "              full screen\n"
+    "  --terminal  play in the terminal\n"
+    "Without either: the terminal when started from one, else a window.\n"
     "\n"
     "Options are words found anywhere on the command line, in capitals or not:\n"
     "  NOSOUND     play in silence; the sound question is not asked\n"
@@ -89,6 +96,33 @@ StartOptions ScanOptions(std::string_view text) {
   }
   options.noColor = text.find("NOCOLOR") != std::string_view::npos;
   return options;
+}
+
+PlatformArgument ReadPlatformArgument(const std::vector<std::string>& args) {
+  PlatformArgument out;
+  out.rest = args;
+  if (args.empty()) return out;
+  const std::string& first = args.front();
+  if (first == "--terminal") {
+    out.asked = PlatformKind::kTerminal;
+  } else if (first == "--window" || first == "--window=square") {
+    out.asked = PlatformKind::kWindow;
+    out.squarePixels = first == "--window=square";
+  } else {
+    return out;
+  }
+  out.rest.erase(out.rest.begin());
+  return out;
+}
+
+PlatformKind ChoosePlatform(std::optional<PlatformKind> asked, bool inTerminal, bool displayNamed) {
+  if (asked) return *asked;
+  return !inTerminal && displayNamed ? PlatformKind::kWindow : PlatformKind::kTerminal;
+}
+
+bool DisplayNamed(const char* display, const char* waylandDisplay) {
+  return (display != nullptr && display[0] != '\0') ||
+         (waylandDisplay != nullptr && waylandDisplay[0] != '\0');
 }
 
 std::optional<std::string> InformationRequested(const std::vector<std::string>& args) {

@@ -45,6 +45,24 @@ struct StartOptions {
 // end of the text) and NOCOLOR; each looks anywhere in the text, even inside other words.
 StartOptions ScanOptions(std::string_view commandLineText);
 
+// Where the game is shown: in the terminal it was started from, or in a window of its own.
+enum class PlatformKind { kTerminal, kWindow };
+
+// The first argument may choose the platform; the rest of the command line is read as always.
+struct PlatformArgument {
+  std::optional<PlatformKind> asked;  // --terminal, --window or --window=square; nothing: choose
+  bool squarePixels = false;          // --window=square: the picture without the CRT's 4:3 shape
+  std::vector<std::string> rest;      // the arguments after it (all of them without it)
+};
+PlatformArgument ReadPlatformArgument(const std::vector<std::string>& args);
+
+// The platform asked for, or else: the terminal when standard input and output are one, the window
+// when they are not and a display is named, else the terminal (which then says why it cannot run).
+PlatformKind ChoosePlatform(std::optional<PlatformKind> asked, bool inTerminal, bool displayNamed);
+
+// Whether $DISPLAY or $WAYLAND_DISPLAY (as given, null when unset) names a display.
+bool DisplayNamed(const char* display, const char* waylandDisplay);
+
 // "--help" or "--version" as the only argument: the text to print. Nothing otherwise.
 std::optional<std::string> InformationRequested(const std::vector<std::string>& args);
 

@@ -50,6 +50,19 @@ TEST_F(ChildProgramTest, RunsWithoutAShellAndWaitsForItsEnd) {
   EXPECT_EQ(said, (root / "tool").string() + " 0");
 }
 
+TEST_F(ChildProgramTest, ItsArgumentsArriveEachAsItIs) {
+  const fs::path marker = root / "args";
+  const auto program = ChildProgram::Find(
+      Program("tool", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + marker.string() + "'\n"),
+      {"--window", "two words", "$HOME;*"});
+  ASSERT_NE(program, nullptr);
+  EXPECT_TRUE(program->RunAndWait());
+  std::string said;
+  std::getline(std::ifstream(marker), said);
+  // No shell read them on the way: blanks, $ and * stay in their own arguments.
+  EXPECT_EQ(said, "3|--window|two words|$HOME;*|");
+}
+
 TEST_F(ChildProgramTest, OneThatCannotStartSaysSo) {
   // Executable, but no program: exec fails, and no shell takes it up instead.
   const auto program = ChildProgram::Find(Program("notes", "just words\n"));

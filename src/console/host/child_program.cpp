@@ -20,22 +20,28 @@ namespace {
 void OnChildEnded(int) {}
 }  // namespace
 
-std::unique_ptr<ChildProgram> ChildProgram::Find(const std::string& name) {
+std::unique_ptr<ChildProgram> ChildProgram::Find(const std::string& name,
+                                                 const std::vector<std::string>& args) {
   auto path = FindProgram(name, ExecutableDir(), std::getenv("PATH"));
   if (!path) return nullptr;
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return nullptr;
   return std::unique_ptr<ChildProgram>(
-      new ChildProgram(std::move(*path), name, report[0], report[1]));
+      new ChildProgram(std::move(*path), name, args, report[0], report[1]));
 }
 
-ChildProgram::ChildProgram(std::string path, const std::string& name, int reportRead,
-                           int reportWrite)
+ChildProgram::ChildProgram(std::string path, const std::string& name,
+                           const std::vector<std::string>& args, int reportRead, int reportWrite)
     : path_(std::move(path)), reportRead_(reportRead), reportWrite_(reportWrite) {
-  const std::string argv0 =
-      name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
-  arg0_.assign(argv0.begin(), argv0.end());
-  arg0_.push_back('\0');
+  std::vector<std::string> words{
+      name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1)};
+  words.insert(words.end(), args.begin(), args.end());
+  for (const std::string& word : words) {
+    words_.emplace_back(word.begin(), word.end());
+    words_.back().push_back('\0');
+  }
+  for (auto& word : words_) argv_.push_back(word.data());
+  argv_.push_back(nullptr);
 }
 
 ChildProgram::~ChildProgram() {
@@ -44,7 +50,6 @@ ChildProgram::~ChildProgram() {
 }
 
 bool ChildProgram::RunAndWait() {
-  char* const argv[] = {arg0_.data(), nullptr};
   // As system() does: Ctrl+\ is the other program's while it runs. An interrupt, a terminate or a
   // hang-up still reaches the game: Ctrl+C in the manual ends the game too, as everywhere else.
   struct sigaction ignore {};
@@ -90,7 +95,7 @@ bool ChildProgram::RunAndWait() {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     close(reportRead_);
-    execv(path_.c_str(), argv);
+    execv(path_.c_str(), argv_.data());
     // Tell the parent why it did not start.
     const int error = errno;
     ssize_t ignored = write(reportWrite_, &error, sizeof error);

@@ -13,8 +13,9 @@ class ChildProgram {
   // Finds name as FindProgram does (beside the running executable, then in PATH's absolute
   // folders) and makes everything its start needs, so that only async-signal-safe calls come after
   // the fork. Nothing when it is not found or cannot be made ready: the platform has not yet given
-  // up the screen then.
-  static std::unique_ptr<ChildProgram> Find(const std::string& name);
+  // up the screen then. args follow its name on its command line, each as it is (no shell).
+  static std::unique_ptr<ChildProgram> Find(const std::string& name,
+                                            const std::vector<std::string>& args = {});
   ~ChildProgram();
   ChildProgram(const ChildProgram&) = delete;
   ChildProgram& operator=(const ChildProgram&) = delete;
@@ -27,11 +28,15 @@ class ChildProgram {
   bool RunAndWait();
 
  private:
-  ChildProgram(std::string path, const std::string& name, int reportRead, int reportWrite);
+  ChildProgram(std::string path, const std::string& name, const std::vector<std::string>& args,
+               int reportRead, int reportWrite);
 
   std::string path_;
-  std::vector<char> arg0_;  // its name without the folder, as argv[0]
-  int reportRead_ = -1;     // the child writes why exec failed; closes unread on success
+  // Its name without the folder (argv[0]) and its arguments, and argv pointing at them: all made
+  // before the fork.
+  std::vector<std::vector<char>> words_;
+  std::vector<char*> argv_;
+  int reportRead_ = -1;  // the child writes why exec failed; closes unread on success
   int reportWrite_ = -1;
 };
 

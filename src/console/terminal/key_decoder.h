@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "console/alt_key.h"
 #include "console/keys.h"
 
 namespace korvalen::console {
@@ -24,9 +25,6 @@ struct TerminalInput {
   static TerminalInput Character(char32_t c) { return {Kind::kCharacter, c, 0}; }
   static TerminalInput Key(int code) { return {Kind::kKey, 0, code}; }
 };
-
-// The PC code of an Alt+character, or 0 when the PC has none.
-KeyCode AltKey(char32_t character);
 
 class KeyDecoder {
  public:

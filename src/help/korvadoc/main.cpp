@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvadoc: the game's manual on the terminal. Started from a help page with F1 (with no
-// arguments, in the game folder), or by hand: `korvadoc [MANUAL-FILE]`.
+// korvadoc: the game's manual on the terminal, or in a window of its own with --window. Started
+// from a help page with F1 (in the game folder, with --window from the game's window), or by
+// hand: `korvadoc [--window] [MANUAL-FILE]`.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,6 +15,9 @@
 #include "console/program_end.h"
 #include "console/terminal/terminal_platform.h"
 #include "help/korvadoc.h"
+#ifdef KORVALEN_HAVE_WINDOW
+#include "console/window/window_platform.h"
+#endif
 
 namespace {
 
@@ -30,9 +35,10 @@ std::filesystem::path CurrentDir() {
 
 void Usage(std::FILE* to) {
   std::fprintf(to,
-               "Usage: korvadoc [MANUAL-FILE]\n"
-               "Shows the Korvalen manual. Without a file it reads %s (or korvadoc.txt) from the\n"
-               "current folder, or else from the folder korvadoc is in.\n"
+               "Usage: korvadoc [--window] [MANUAL-FILE]\n"
+               "Shows the Korvalen manual, in the terminal or with --window in a window of its\n"
+               "own. Without a file it reads %s (or korvadoc.txt) from the current folder, or\n"
+               "else from the folder korvadoc is in.\n"
                "Keys: Up, Down, PgUp, PgDn, Space, Home, End to move; Esc or Q to close.\n",
                korvalen::korvadoc::kManualFile);
 }
@@ -43,6 +49,13 @@ int main(int argc, char** argv) {
   namespace kd = korvalen::korvadoc;
   namespace con = korvalen::console;
   std::optional<std::filesystem::path> given;
+  // --window first: the manual opens a window of its own, as the game's window asks.
+  const bool window = argc >= 2 && std::strcmp(argv[1], "--window") == 0;
+  if (window) {
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+  }
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     Usage(stdout);
     return 0;
@@ -61,9 +74,21 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     // The manual makes no sound: no audio device is opened.
-    con::TerminalOptions options;
-    options.sound = false;
-    const auto platform = con::MakeTerminalPlatform(options);
+    std::unique_ptr<con::Platform> platform;
+    if (window) {
+#ifdef KORVALEN_HAVE_WINDOW
+      con::WindowOptions options;
+      options.sound = false;
+      options.title = "Korvalen manual";
+      platform = con::MakeWindowPlatform(options);
+#else
+      throw con::Notice("this build has no window (it needs SDL2 and GNU Unifont).");
+#endif
+    } else {
+      con::TerminalOptions options;
+      options.sound = false;
+      platform = con::MakeTerminalPlatform(options);
+    }
     con::Console console(*platform);
     status = kd::RunKorvadoc(console, candidates);
   } catch (const con::Notice& notice) {

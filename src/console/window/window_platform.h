@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The game in a window of its own, as a PC showed it: the VGA text mode drawn by SDL2, scaled to
+// the window with the CRT's 4:3 shape kept, SDL's key events as the PC's codes and the speaker on
+// SDL2 audio (console/host/). Nothing here knows the game.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/host/audio_speaker.h"
+#include "console/host/game_clock.h"
+#include "console/platform.h"
+#include "console/window/signal_wake_event.h"
+#include "console/window/vga_text_mode.h"
+#include "console/window/window_keys.h"
+
+namespace korvalen::console {
+
+struct WindowOptions {
+  bool sound = true;          // false: never open an audio device (silent, timing unchanged)
+  bool squarePixels = false;  // true: the picture keeps 720:400 instead of the CRT's 4:3
+  std::string title = "Korvalen";
+};
+
+// Opens the window on the desktop ($DISPLAY or $WAYLAND_DISPLAY, or whichever video driver SDL is
+// told to use). Throws Notice when no window can be opened. Alt+Enter and F11 switch full screen
+// on and off; closing the window makes readKey throw SignalExit{SIGHUP}, a hang-up, as SIGINT,
+// SIGTERM and SIGHUP throw theirs. The window draws only when a cell, the cursor or a blink phase
+// changed, and while the game waits the process sleeps but for the blink's own edges. runProgram
+// starts the other program with --window, so that it opens a window of its own, and hides this
+// one until it has ended. The game's clock runs faster for the end-to-end tests that set
+// kTestClockSpeedVariable (console/host/game_clock.h).
+class WindowPlatform final : public Platform {
+ public:
+  explicit WindowPlatform(const WindowOptions& options);
+  ~WindowPlatform() override { Restore(); }
+  WindowPlatform(const WindowPlatform&) = delete;
+  WindowPlatform& operator=(const WindowPlatform&) = delete;
+
+  int64_t nowNs() override { return clock_.GameNs(MonotonicNs()); }
+  void show(const ScreenImage& cells, const CursorState& cursor) override;
+  std::optional<KeyCode> readKey(int64_t deadlineNs) override;
+  void speaker(uint32_t freqHz, int64_t atNs) override;
+  bool runProgram(const std::string& name) override;
+  DisplayKind displayKind() override { return DisplayKind::kColour; }
+
+  // Gives the desktop back: the window closed, the signal handlers as they were.
+  void Restore();
+
+  // For tests and pictures: the window's pixels as last presented (0xAARRGGBB, row by row), and
+  // their size; how many frames were presented so far.
+  std::vector<uint32_t> ReadWindow(int& width, int& height);
+  int framesPresented() const { return framesPresented_; }
+  SDL_Window* window() const { return window_; }
+  bool fullScreen() const { return fullScreen_; }
+
+ private:
+  // Draws into the text picture whatever changed since it was last drawn (every cell with
+  // `everything`), and presents it when anything did.
+  void Repaint(bool everything);
+  // The text picture scaled into the window, and the window shown.
+  void Present();
+  // One event: keys into pending_, the window's own events handled here.
+  void Handle(const SDL_Event& event);
+  void ToggleFullScreen();
+  bool MakeTextures();
+  int64_t PictureNs() const { return MonotonicNs() - startNs_; }
+
+  bool open_ = false;
+  WindowOptions options_;
+  std::unique_ptr<AudioSpeaker> audio_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* text_ = nullptr;   // the 720x400 text picture
+  SDL_Texture* sharp_ = nullptr;  // the picture enlarged by the whole factor, for the smooth step
+  int sharpFactor_ = 0;
+  std::unique_ptr<SignalWakeEvent> wake_;
+  bool fullScreen_ = false;
+  int framesPresented_ = 0;
+
+  GameClock clock_;
+  int64_t startNs_ = 0;  // the blinks count from here
+  WindowKeyboard keyboard_;
+  std::deque<KeyCode> pending_;
+
+  ScreenImage cells_{};
+  CursorState cursor_{};
+  // What the text picture shows.
+  std::vector<uint32_t> pixels_;
+  ScreenImage drawnCells_{};
+  CursorState drawnCursor_{};
+  BlinkPhases drawnPhases_{};
+  bool drawn_ = false;
+};
+
+std::unique_ptr<Platform> MakeWindowPlatform(const WindowOptions& options = {});
+
+}  // namespace korvalen::console
