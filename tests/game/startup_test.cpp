@@ -201,6 +201,55 @@ TEST(CommandLine, HelpAndVersionOnlyAsTheOnlyArgument) {
   EXPECT_FALSE(InformationRequested({}));
 }
 
+TEST(PlatformChoice, OnlyTheFirstArgumentChoosesAndTheRestIsReadAsAlways) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<PlatformKind> asked;
+    bool squarePixels;
+    std::vector<std::string> rest;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt, false, {}},
+      {{"--window"}, PlatformKind::kWindow, false, {}},
+      {{"--window=square", "NOSOUND"}, PlatformKind::kWindow, true, {"NOSOUND"}},
+      {{"--terminal", "P:ANN"}, PlatformKind::kTerminal, false, {"P:ANN"}},
+      // Anywhere else it is no choice but a part of the command line, as any text is.
+      {{"NOSOUND", "--window"}, std::nullopt, false, {"NOSOUND", "--window"}},
+      {{"--WINDOW"}, std::nullopt, false, {"--WINDOW"}},
+      {{"--window=round"}, std::nullopt, false, {"--window=round"}},
+      {{"--window", "--help"}, PlatformKind::kWindow, false, {"--help"}},
+  };
+  for (const Case& c : cases) {
+    const PlatformArgument read = ReadPlatformArgument(c.args);
+    const std::string named = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(read.asked, c.asked) << named;
+    EXPECT_EQ(read.squarePixels, c.squarePixels) << named;
+    EXPECT_EQ(read.rest, c.rest) << named;
+  }
+}
+
+TEST(PlatformChoice, WithoutAChoiceTheTerminalUnlessThereIsNoneAndADisplayIs) {
+  using enum PlatformKind;
+  EXPECT_EQ(ChoosePlatform(std::nullopt, true, true), kTerminal);
+  EXPECT_EQ(ChoosePlatform(std::nullopt, true, false), kTerminal);
+  EXPECT_EQ(ChoosePlatform(std::nullopt, false, true), kWindow);
+  // Neither: the terminal, which says why it cannot run.
+  EXPECT_EQ(ChoosePlatform(std::nullopt, false, false), kTerminal);
+  EXPECT_EQ(ChoosePlatform(kWindow, true, false), kWindow);
+  EXPECT_EQ(ChoosePlatform(kTerminal, false, true), kTerminal);
+  EXPECT_TRUE(DisplayNamed(":0", nullptr));
+  EXPECT_TRUE(DisplayNamed(nullptr, "wayland-0"));
+  EXPECT_TRUE(DisplayNamed("", "wayland-0"));
+  EXPECT_FALSE(DisplayNamed("", ""));
+  EXPECT_FALSE(DisplayNamed(nullptr, nullptr));
+}
+
+TEST(PlatformChoice, TheHelpNamesBoth) {
+  const std::string help = *InformationRequested({"--help"});
+  EXPECT_NE(help.find("--window"), std::string::npos);
+  EXPECT_NE(help.find("--terminal"), std::string::npos);
+}
+
 TEST_F(StartupTest, HelpIsPrintedWithoutShowingAnything) {
   const RunOutcome outcome = Run({"--help"});
   EXPECT_EQ(outcome.status, 0);
