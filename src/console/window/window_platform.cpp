@@ -301,8 +301,9 @@ void WindowPlatform::speaker(uint32_t freqHz, int64_t atNs) {
 }
 
 bool WindowPlatform::runProgram(const std::string& name) {
-  // The other program opens a window of its own.
-  const auto program = ChildProgram::Find(name, {"--window"});
+  // The other program opens a window of its own, with pixels of the same shape.
+  const auto program =
+      ChildProgram::Find(name, {options_.squarePixels ? "--window=square" : "--window"});
   if (!program) return false;
   if (audio_) audio_->Suspend();
   SDL_HideWindow(window_);

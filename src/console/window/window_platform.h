@@ -33,9 +33,9 @@ struct WindowOptions {
 // on and off; closing the window makes readKey throw SignalExit{SIGHUP}, a hang-up, as SIGINT,
 // SIGTERM and SIGHUP throw theirs. The window draws only when a cell, the cursor or a blink phase
 // changed, and while the game waits the process sleeps but for the blink's own edges. runProgram
-// starts the other program with --window, so that it opens a window of its own, and hides this
-// one until it has ended. The game's clock runs faster for the end-to-end tests that set
-// kTestClockSpeedVariable (console/host/game_clock.h).
+// starts the other program with --window (--window=square with square pixels), so that it opens a
+// window of its own, and hides this one until it has ended. The game's clock runs faster for the
+// end-to-end tests that set kTestClockSpeedVariable (console/host/game_clock.h).
 class WindowPlatform final : public Platform {
  public:
   explicit WindowPlatform(const WindowOptions& options);

@@ -35,7 +35,7 @@ std::filesystem::path CurrentDir() {
 
 void Usage(std::FILE* to) {
   std::fprintf(to,
-               "Usage: korvadoc [--window] [MANUAL-FILE]\n"
+               "Usage: korvadoc [--window[=square]] [MANUAL-FILE]\n"
                "Shows the Korvalen manual, in the terminal or with --window in a window of its\n"
                "own. Without a file it reads %s (or korvadoc.txt) from the current folder, or\n"
                "else from the folder korvadoc is in.\n"
@@ -49,8 +49,10 @@ int main(int argc, char** argv) {
   namespace kd = korvalen::korvadoc;
   namespace con = korvalen::console;
   std::optional<std::filesystem::path> given;
-  // --window first: the manual opens a window of its own, as the game's window asks.
-  const bool window = argc >= 2 && std::strcmp(argv[1], "--window") == 0;
+  // --window first: the manual opens a window of its own, as the game's window asks (with
+  // =square, square pixels as the game's have).
+  const bool squarePixels = argc >= 2 && std::strcmp(argv[1], "--window=square") == 0;
+  const bool window = squarePixels || (argc >= 2 && std::strcmp(argv[1], "--window") == 0);
   if (window) {
     argv[1] = argv[0];
     ++argv;
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
       con::WindowOptions options;
       options.sound = false;
       options.title = "Korvalen manual";
+      options.squarePixels = squarePixels;
       platform = con::MakeWindowPlatform(options);
 #else
       throw con::Notice("this build has no window (it needs SDL2 and GNU Unifont).");

@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real korvalen in its window on a virtual X display of the test's own (Xvfb), with real X key
+// events: the manual opened from a help page in a window of its own, a whole turn played (Alt+N
+// among the keys), the way out through the exit screen, and closing the window as a window
+// manager does, which is a hang-up. The screen is read back from the window's pixels. The game's
+// clock runs a few times faster (the test-only KORVALEN_TEST_CLOCK_SPEED).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_folder.h"
+#include "window_screen.h"
+#include "x_session.h"
+
+namespace korvalen::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kQuestions = 45;
+constexpr int kClockSpeed = 4;
+constexpr const char* kTitle = "Korvalen";
+constexpr const char* kManualTitle = "Korvalen manual";
+
+std::string Padded(const std::string& text, size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+void AppendLe16(std::string& out, uint16_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>(v >> 8);
+}
+void AppendLe32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A bank whose right answer always reads "Right", so the test can read it off the screen.
+std::string TestBank() {
+  std::string bytes;
+  AppendLe16(bytes, kQuestions);
+  for (int n = 1; n <= kQuestions; ++n) {
+    const char letter = static_cast<char>('A' + (n - 1) % 4);
+    bytes += Padded("Test question " + std::to_string(n) + "?", 36);
+    bytes += Padded("Asked by the window's test.", 36);
+    bytes += Padded("", 36);
+    for (int a = 0; a < 4; ++a)
+      bytes += Padded('A' + a == letter ? "Right" : "Wrong " + std::to_string(a + 1), 24);
+    bytes += letter;
+  }
+  return bytes;
+}
+
+class WindowGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    ASSERT_TRUE(OnPath("xdotool")) << "xdotool is needed to press keys (Debian package xdotool)";
+    x = std::make_unique<XSession>();
+    ASSERT_TRUE(x->Ready()) << "no virtual X display could be started";
+    std::ofstream(folder / "KORVALEN.ANS", std::ios::binary) << TestBank();
+    std::string order;
+    for (int n = 1; n <= kQuestions; ++n) AppendLe32(order, std::bit_cast<uint32_t>(float(n)));
+    std::ofstream(folder / "KORVALEN.QUE", std::ios::binary) << order;
+    std::string state;
+    AppendLe16(state, 0x7FFF);  // past the order's end: a new order is drawn
+    std::ofstream(folder / "KORVALEN.CFG", std::ios::binary) << state;
+  }
+
+  // The game in its window with square pixels: on this display it opens at 1440x800, the text
+  // mode twice as large.
+  void Start(std::vector<std::string> args) {
+    args.insert(args.begin(), "--window=square");
+    game =
+        std::make_unique<XProgram>(*x, KORVALEN_BINARY, args, folder.Path().string(),
+                                   std::vector<std::pair<std::string, std::string>>{
+                                       {"KORVALEN_TEST_CLOCK_SPEED", std::to_string(kClockSpeed)}});
+    const auto found = x->FindShown(kTitle);
+    ASSERT_TRUE(found) << "the game's window never showed";
+    window = *found;
+  }
+
+  // Waits until the window shows what check wants; the last screen read for a failure message.
+  ::testing::AssertionResult Eventually(const std::function<bool(const WindowScreen&)>& check,
+                                        Clock::duration timeout = 10s) {
+    const auto until = Clock::now() + timeout;
+    Capture capture;
+    do {
+      capture = x->Grab(window);
+      if (WindowScreen screen(capture); screen.Whole() && check(screen)) {
+        return ::testing::AssertionSuccess();
+      }
+      std::this_thread::sleep_for(20ms);
+    } while (Clock::now() < until);
+    WindowScreen screen(capture);
+    return ::testing::AssertionFailure()
+           << "the window (" << capture.width << "x" << capture.height << ") shows:\n"
+           << screen.Dump();
+  }
+  ::testing::AssertionResult Shows(int row, int column, const std::string& text,
+                                   Clock::duration timeout = 10s) {
+    return Eventually(
+        [&](const WindowScreen& s) {
+          return s.Text(row, column, static_cast<int>(text.size())) == text;
+        },
+        timeout);
+  }
+  // A key the game may throw away (a prompt that beeps first drops what came meanwhile), pressed
+  // again until the window shows it was taken.
+  ::testing::AssertionResult PressUntil(const std::string& key, int row, int column,
+                                        const std::string& text) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      x->Keys(window, {key});
+      if (Shows(row, column, text, 1500ms)) return ::testing::AssertionSuccess();
+    }
+    return Shows(row, column, text, 0s);
+  }
+
+  GameFolder folder;
+  std::unique_ptr<XSession> x;
+  std::unique_ptr<XProgram> game;
+  XWindowId window = 0;
+};
+
+TEST_F(WindowGame, TheManualOpensFromAHelpPageInAWindowOfItsOwn) {
+  Start({"NOSOUND"});
+  ASSERT_TRUE(Shows(23, 60, "F1 for help"));
+  ASSERT_TRUE(x->Keys(window, {"F1"}));
+  ASSERT_TRUE(Shows(1, 32, "Starting the game"));
+  ASSERT_TRUE(Shows(23, 15, "F1 for on-line Manual or any other key to return"));
+  ASSERT_TRUE(x->Keys(window, {"F1"}));
+  // The manual's window comes; the game's hides while it runs.
+  const auto manual = x->FindShown(kManualTitle);
+  ASSERT_TRUE(manual) << "the manual's window never showed";
+  const XWindowId gameWindow = window;
+  window = *manual;
+  ASSERT_TRUE(Shows(1, 32, " Korvalen manual "));
+  ASSERT_TRUE(Eventually([](const WindowScreen& s) {
+    return s.RowText(24).find(" Lines 1-22 of ") != std::string::npos;
+  }));
+  EXPECT_FALSE(x->Shown(gameWindow));
+  ASSERT_TRUE(x->Keys(window, {"Next"}));
+  ASSERT_TRUE(Eventually([](const WindowScreen& s) {
+    return s.RowText(24).find(" Lines 22-43 of ") != std::string::npos;
+  }));
+  ASSERT_TRUE(x->Keys(window, {"Escape"}));
+  // The game's window again, with the title as it was before the help page.
+  window = gameWindow;
+  ASSERT_TRUE(x->FindShown(kTitle)) << "the game's window did not come back";
+  ASSERT_TRUE(Shows(23, 60, "F1 for help"));
+  ASSERT_TRUE(Shows(10, 19, "T H E   S P O R T S   T R I V I A   Q U I Z"));
+  EXPECT_TRUE(game->Running());
+}
+
+TEST_F(WindowGame, AWholeTurnWithRealKeysThenTheWayOut) {
+  Start({"NOSOUND"});
+  ASSERT_TRUE(Shows(23, 60, "F1 for help"));
+  ASSERT_TRUE(x->Keys(window, {"space"}));
+  // NOSOUND: no sound question; the players, typed as text.
+  ASSERT_TRUE(Shows(3, 21, "How many players (1-4)?"));
+  ASSERT_TRUE(PressUntil("1", 3, 21, "Player #1"));
+  ASSERT_TRUE(x->Keys(window, {"shift+a", "shift+n", "shift+n"}));
+  ASSERT_TRUE(Shows(3, 32, "ANN"));
+  ASSERT_TRUE(x->Keys(window, {"Return"}));
+  ASSERT_TRUE(Shows(3, 20, "ANN, hit any key to start spinner."));
+  ASSERT_TRUE(Shows(20, 22, "ANN"));
+
+  // Alt+N alone: the record number, and no "n" typed after it.
+  ASSERT_TRUE(PressUntil("alt+n", 24, 34, "Record #   1"));
+  ASSERT_TRUE(x->Keys(window, {"space"}));
+  ASSERT_TRUE(Shows(24, 34, std::string(18, '\xB2')));
+  ASSERT_TRUE(PressUntil("space", 3, 20, "Hit any key to stop spinner."));
+  ASSERT_TRUE(x->Keys(window, {"space"}));
+
+  // The answers alone, then the question: the right one read off the screen and pressed.
+  std::optional<char> right;
+  int value = 0;
+  ASSERT_TRUE(Eventually([&](const WindowScreen& s) {
+    const std::string line = s.Text(3, 20, 38);
+    const std::string head = "OK ANN, here's your ";
+    const size_t end = line.find(" pointer.");
+    if (line.compare(0, head.size(), head) != 0 || end == std::string::npos) return false;
+    value = std::stoi(line.substr(head.size(), end - head.size()));
+    for (int row = 7; row <= 10; ++row) {
+      if (s.Text(row, 23, 24) == Padded("Right", 24)) right = s.Text(row, 20, 1)[0];
+    }
+    return right.has_value();
+  }));
+  EXPECT_TRUE(std::set<int>({100, 250, 500, 750, 1000}).contains(value)) << value;
+  ASSERT_TRUE(Shows(14, 20, "Test question "));
+  // In capitals: the game's own Caps Lock comes on only with the first countdown.
+  ASSERT_TRUE(x->Keys(window, {"shift+" + std::string(1, static_cast<char>(*right - 'A' + 'a'))}));
+  ASSERT_TRUE(Shows(3, 36, "CORRECT"));
+  // The next turn's prompt, with the points on the score row.
+  ASSERT_TRUE(Shows(3, 20, "ANN, hit any key to start spinner.", 20s));
+  ASSERT_TRUE(Eventually([&](const WindowScreen& s) {
+    std::string digits = s.Text(21, 19, 6);
+    std::erase(digits, ',');
+    std::erase(digits, ' ');
+    if (digits.empty()) return false;
+    const int score = std::stoi(digits);
+    return score <= value && score >= value - 100;
+  }));
+
+  // Esc ends the game: the winner, no more games, the way out.
+  ASSERT_TRUE(PressUntil("Escape", 14, 32, "Play again (Y/N)"));
+  ASSERT_TRUE(Shows(13, 38, "ANN"));
+  ASSERT_TRUE(x->Keys(window, {"n"}));
+  ASSERT_TRUE(Shows(21, 31, "Exit to DOS (Y/N)?"));
+  ASSERT_TRUE(x->Keys(window, {"y"}));
+  ASSERT_TRUE(Shows(9, 25, "Thanks for Playing Korvalen 95"));
+  EXPECT_EQ(game->Wait(20s), 0);
+  EXPECT_EQ(folder.SavedPosition(), 2);
+}
+
+TEST_F(WindowGame, ClosingTheWindowIsAHangUpThatSavesThePosition) {
+  Start({"NOSOUND", "P:ANN"});
+  ASSERT_TRUE(Shows(23, 60, "F1 for help"));
+  ASSERT_TRUE(x->Keys(window, {"space"}));
+  ASSERT_TRUE(Shows(3, 20, "ANN, hit any key to start spinner."));
+  x->Close(window);
+  EXPECT_EQ(game->Wait(10s), 128 + SIGHUP);
+  // The new order's first question was not asked: the next start asks it.
+  EXPECT_EQ(folder.SavedPosition(), 1);
+}
+
+TEST_F(WindowGame, AtTwoSizesThePictureIsTheSameAndSharp) {
+  Start({"NOSOUND"});
+  ASSERT_TRUE(Shows(21, 8, "1 to 4 players"));
+  const Capture first = x->Grab(window);
+  ASSERT_EQ(WindowScreen(first).Factor(), 2) << first.width << "x" << first.height;
+  // Half as large, as a window manager would make it: the same cells, now one pixel a pixel.
+  const WindowScreen before(first);
+  x->Resize(window, console::kTextWidthPx, console::kTextHeightPx);
+  ASSERT_TRUE(Eventually([&](const WindowScreen& s) {
+    if (s.Factor() != 1) return false;
+    for (int row = 1; row <= console::kRows; ++row) {
+      // The title's blinking line aside.
+      if (row != 23 && s.RowText(row) != before.RowText(row)) return false;
+    }
+    return true;
+  }));
+  // And every pixel of the larger picture a 2x2 square of one colour: sharp, nothing smoothed.
+  int smoothed = 0;
+  for (int y = 0; y + 1 < first.height; y += 2) {
+    for (int x2 = 0; x2 + 1 < first.width; x2 += 2) {
+      const uint32_t p = first.At(x2, y);
+      if (first.At(x2 + 1, y) != p || first.At(x2, y + 1) != p || first.At(x2 + 1, y + 1) != p)
+        ++smoothed;
+    }
+  }
+  EXPECT_EQ(smoothed, 0);
+}
+
+}  // namespace
+}  // namespace korvalen::e2e

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A virtual X display of the test's own (Xvfb) and what a test does on it as a player and a window
+// manager would: find a window by its title, press real keys into it (XTEST, through xdotool),
+// read its pixels back, resize it and close it with WM_DELETE_WINDOW.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvalen::e2e {
+
+using XWindowId = unsigned long;
+
+struct Capture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB, row by row
+  uint32_t At(int x, int y) const {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
+};
+
+// Whether a program of that name is on PATH.
+bool OnPath(const std::string& name);
+
+class XSession {
+ public:
+  // Starts Xvfb on the first free display from :71 on (a 1600x1200 screen of 24 bits) and
+  // connects to it; Ready() is false when it could not.
+  XSession();
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  bool Ready() const { return display_ != nullptr; }
+  const std::string& Name() const { return name_; }  // ":71"
+
+  // The top-level window whose title is exactly `title`, once there is one that is shown.
+  std::optional<XWindowId> FindShown(const std::string& title,
+                                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool Shown(XWindowId window);
+  // Gives the window the keyboard, then presses the keys (xdotool's names: F1, alt+n, Return).
+  bool Keys(XWindowId window, const std::vector<std::string>& keys);
+  Capture Grab(XWindowId window);
+  void Resize(XWindowId window, int width, int height);
+  // As a window manager's close button: a WM_DELETE_WINDOW message.
+  void Close(XWindowId window);
+
+ private:
+  pid_t server_ = -1;
+  std::string name_;
+  void* display_ = nullptr;  // Display*
+};
+
+// A program started on the display, killed when this goes while it still runs.
+class XProgram {
+ public:
+  XProgram(const XSession& session, const std::string& program,
+           const std::vector<std::string>& args, const std::string& workingDir,
+           const std::vector<std::pair<std::string, std::string>>& env);
+  ~XProgram();
+  XProgram(const XProgram&) = delete;
+  XProgram& operator=(const XProgram&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // The exit status as a shell gives it (128 + a signal), once it has ended within the timeout.
+  std::optional<int> Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool Running();
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+}  // namespace korvalen::e2e
