@@ -64,6 +64,11 @@ WindowPlatform::WindowPlatform(const WindowOptions& options)
   // keeps no screen awake.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The window's picture is drawn here and handed to the window's own surface (shared memory
+  // with the X server): the picture is small and drawn only where it changes, so the window is
+  // there in a fraction of the time a GPU context takes to set up, no driver threads wake with
+  // it, and a blinking line sends a band of rows, not a frame.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw Notice(std::string("Korvalen cannot open its window: ") + SDL_GetError());
   }
@@ -72,8 +77,7 @@ WindowPlatform::WindowPlatform(const WindowOptions& options)
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.width, size.height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr || !MakeTextures()) {
+  if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
     const std::string why = SDL_GetError();
     Restore();
     throw Notice("Korvalen cannot open its window: " + why);
@@ -93,25 +97,12 @@ WindowPlatform::WindowPlatform(const WindowOptions& options)
   Present();
 }
 
-bool WindowPlatform::MakeTextures() {
-  text_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                            kTextWidthPx, kTextHeightPx);
-  sharp_ = nullptr;
-  sharpFactor_ = 0;
-  return text_ != nullptr;
-}
-
 void WindowPlatform::Restore() {
   wake_.reset();
   if (open_) {
     open_ = false;
     RemoveExitSignalHandlers();
-    if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
-    if (text_ != nullptr) SDL_DestroyTexture(text_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    sharp_ = text_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -129,8 +120,9 @@ void WindowPlatform::show(const ScreenImage& cells, const CursorState& cursor) {
 void WindowPlatform::Repaint(bool everything) {
   const BlinkPhases phases = PhasesAt(PictureNs());
   const bool textPhase = phases.textShown != drawnPhases_.textShown;
-  const bool cursorMoved =
-      !(cursor_ == drawnCursor_) || phases.cursorShown != drawnPhases_.cursorShown;
+  // A hidden cursor has no phase to show.
+  const bool cursorMoved = !(cursor_ == drawnCursor_) ||
+                           (cursor_.visible && phases.cursorShown != drawnPhases_.cursorShown);
   everything = everything || !drawn_;
   int firstRow = kRows;
   int lastRow = -1;
@@ -158,47 +150,50 @@ void WindowPlatform::Repaint(bool everything) {
   drawnPhases_ = phases;
   drawn_ = true;
   if (lastRow < 0) return;
-  // Only the rows that changed go up to the texture.
-  const SDL_Rect rows{0, firstRow * kCellHeightPx, kTextWidthPx,
-                      (lastRow - firstRow + 1) * kCellHeightPx};
-  SDL_UpdateTexture(text_, &rows,
-                    &pixels_[static_cast<size_t>(rows.y) * static_cast<size_t>(kTextWidthPx)],
-                    kTextWidthPx * static_cast<int>(sizeof(uint32_t)));
-  Present();
+  if (everything || frame_.empty()) {
+    Present();
+    return;
+  }
+  // Only the window rows that the changed text rows reach.
+  ++framesPresented_;
+  Show(scaler_.DrawRows(pixels_, firstRow * kCellHeightPx, (lastRow + 1) * kCellHeightPx - 1,
+                        frame_));
 }
 
 void WindowPlatform::Present() {
-  int width = 0;
-  int height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
-  const PictureFit fit = FitPicture(width, height, options_.squarePixels);
-  const SDL_Rect place{fit.x, fit.y, fit.width, fit.height};
-  SDL_Texture* source = text_;
-  // The whole factor first, sharp; then the smooth step to the picture's place. Where the renderer
-  // has no target textures, the smooth step alone.
-  if (fit.wholeFactor > 1 && SDL_RenderTargetSupported(renderer_)) {
-    if (sharpFactor_ != fit.wholeFactor) {
-      if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
-      sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                 kTextWidthPx * fit.wholeFactor, kTextHeightPx * fit.wholeFactor);
-      sharpFactor_ = sharp_ != nullptr ? fit.wholeFactor : 0;
-    }
-    if (sharp_ != nullptr && SDL_SetRenderTarget(renderer_, sharp_) == 0) {
-      SDL_SetTextureScaleMode(text_, SDL_ScaleModeNearest);
-      SDL_RenderCopy(renderer_, text_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      source = sharp_;
-    }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  if (scaler_.width() != surface->w || scaler_.height() != surface->h || frame_.empty()) {
+    scaler_.Resize(surface->w, surface->h, options_.squarePixels);
+    frame_.assign(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h), 0);
   }
-  // A picture at exactly the size it was drawn needs no smoothing.
-  const bool exact =
-      fit.width == kTextWidthPx * fit.wholeFactor && fit.height == kTextHeightPx * fit.wholeFactor;
-  SDL_SetTextureScaleMode(source, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, source, nullptr, &place);
-  SDL_RenderPresent(renderer_);
+  scaler_.DrawAll(pixels_, frame_);
   ++framesPresented_;
+  Show({0, scaler_.height()});
+}
+
+void WindowPlatform::Show(RowBand band) {
+  if (band.count <= 0) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || surface->w != scaler_.width() || surface->h != scaler_.height()) {
+    // The window changed its size since: drawn whole at the new one.
+    if (surface != nullptr) Present();
+    return;
+  }
+  // The picture's pixels are 0xAARRGGBB; a surface of 0x00RRGGBB (X11's usual) takes them as
+  // they are, so the copy is a plain one.
+  const Uint32 format = surface->format->format == SDL_PIXELFORMAT_RGB888
+                            ? SDL_PIXELFORMAT_RGB888
+                            : SDL_PIXELFORMAT_ARGB8888;
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+      frame_.data(), scaler_.width(), scaler_.height(), 32,
+      scaler_.width() * static_cast<int>(sizeof(uint32_t)), format);
+  if (picture == nullptr) return;
+  SDL_Rect rows{0, band.first, scaler_.width(), band.count};
+  SDL_Rect to = rows;
+  SDL_BlitSurface(picture, &rows, surface, &to);
+  SDL_FreeSurface(picture);
+  SDL_UpdateWindowSurfaceRects(window_, &rows, 1);
 }
 
 void WindowPlatform::ToggleFullScreen() {
@@ -216,24 +211,18 @@ void WindowPlatform::Handle(const SDL_Event& event) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           throw SignalExit{SIGHUP};
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          Present();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-          Present();
+          // What the window shows is there already: only handed over again.
+          if (SDL_GetWindowSurface(window_) != nullptr) Show({0, scaler_.height()});
           break;
         default:
           break;
       }
-      break;
-    case SDL_RENDER_DEVICE_RESET:
-      // The textures are gone with the device: everything is made and drawn again.
-      MakeTextures();
-      drawn_ = false;
-      Repaint(true);
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-      Present();
       break;
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT: {
@@ -275,9 +264,14 @@ std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
     if (edge != kNoEdge) wakeNs = std::min(wakeNs, startNs_ + edge);
     if (!wake_->running())
       wakeNs = std::min<int64_t>(wakeNs, now + int64_t{kLongestWaitMs} * 1'000'000);
-    if (deadlineNs == kForever && audio_ && !audio_->Suspended() &&
-        now - waitStartNs >= kSuspendAudioAfterNs && !audio_->Suspend()) {
-      wakeNs = std::min(wakeNs, now + kSuspendRetryNs);
+    // A wait without deadline lets the sound device go once it has lasted a second (it is
+    // woken for that), as soon as everything set has sounded.
+    if (deadlineNs == kForever && audio_ && !audio_->Suspended()) {
+      if (now - waitStartNs < kSuspendAudioAfterNs) {
+        wakeNs = std::min(wakeNs, waitStartNs + kSuspendAudioAfterNs);
+      } else if (!audio_->Suspend()) {
+        wakeNs = std::min(wakeNs, now + kSuspendRetryNs);
+      }
     }
     const int timeoutMs =
         wakeNs == kForever
@@ -319,12 +313,20 @@ bool WindowPlatform::runProgram(const std::string& name) {
 }
 
 std::vector<uint32_t> WindowPlatform::ReadWindow(int& width, int& height) {
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
-  std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
-  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(),
-                           width * static_cast<int>(sizeof(uint32_t))) != 0) {
+  std::vector<uint32_t> out;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  width = height = 0;
+  if (surface == nullptr) return out;
+  width = surface->w;
+  height = surface->h;
+  out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                        SDL_PIXELFORMAT_ARGB8888, out.data(),
+                        width * static_cast<int>(sizeof(uint32_t))) != 0) {
     out.clear();
   }
+  // A surface without alpha reads as transparent: the window is opaque.
+  for (uint32_t& p : out) p |= 0xFF000000;
   return out;
 }
 

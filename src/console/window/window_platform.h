@@ -16,6 +16,7 @@
 #include "console/host/audio_speaker.h"
 #include "console/host/game_clock.h"
 #include "console/platform.h"
+#include "console/window/picture_scaler.h"
 #include "console/window/signal_wake_event.h"
 #include "console/window/vga_text_mode.h"
 #include "console/window/window_keys.h"
@@ -53,8 +54,8 @@ class WindowPlatform final : public Platform {
   // Gives the desktop back: the window closed, the signal handlers as they were.
   void Restore();
 
-  // For tests and pictures: the window's pixels as last presented (0xAARRGGBB, row by row), and
-  // their size; how many frames were presented so far.
+  // For tests and pictures: the window's pixels as last shown (0xAARRGGBB, row by row), and
+  // their size; how many times the window was drawn to so far.
   std::vector<uint32_t> ReadWindow(int& width, int& height);
   int framesPresented() const { return framesPresented_; }
   SDL_Window* window() const { return window_; }
@@ -62,24 +63,23 @@ class WindowPlatform final : public Platform {
 
  private:
   // Draws into the text picture whatever changed since it was last drawn (every cell with
-  // `everything`), and presents it when anything did.
+  // `everything`), and into the window the rows it reaches.
   void Repaint(bool everything);
-  // The text picture scaled into the window, and the window shown.
+  // The whole window drawn again, at its size now.
   void Present();
+  // Window rows of the window's picture onto the window's surface, and shown.
+  void Show(RowBand band);
   // One event: keys into pending_, the window's own events handled here.
   void Handle(const SDL_Event& event);
   void ToggleFullScreen();
-  bool MakeTextures();
   int64_t PictureNs() const { return MonotonicNs() - startNs_; }
 
   bool open_ = false;
   WindowOptions options_;
   std::unique_ptr<AudioSpeaker> audio_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* text_ = nullptr;   // the 720x400 text picture
-  SDL_Texture* sharp_ = nullptr;  // the picture enlarged by the whole factor, for the smooth step
-  int sharpFactor_ = 0;
+  PictureScaler scaler_;
+  std::vector<uint32_t> frame_;  // the window's picture, as large as the window
   std::unique_ptr<SignalWakeEvent> wake_;
   bool fullScreen_ = false;
   int framesPresented_ = 0;
@@ -91,7 +91,7 @@ class WindowPlatform final : public Platform {
 
   ScreenImage cells_{};
   CursorState cursor_{};
-  // What the text picture shows.
+  // The 720x400 text picture, and the cells, cursor and phases it shows.
   std::vector<uint32_t> pixels_;
   ScreenImage drawnCells_{};
   CursorState drawnCursor_{};

@@ -151,6 +151,12 @@ bool XSession::Shown(XWindowId window) {
          attributes.map_state == IsViewable;
 }
 
+std::pair<int, int> XSession::Size(XWindowId window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(AsDisplay(display_), window, &attributes) == 0) return {0, 0};
+  return {attributes.width, attributes.height};
+}
+
 bool XSession::Keys(XWindowId window, const std::vector<std::string>& keys) {
   Display* d = AsDisplay(display_);
   XSetInputFocus(d, window, RevertToParent, CurrentTime);
@@ -180,6 +186,32 @@ Capture XSession::Grab(XWindowId window) {
   }
   XDestroyImage(image);
   return capture;
+}
+
+std::optional<uint32_t> XSession::Pixel(XWindowId window, int x, int y) {
+  XImage* image = XGetImage(AsDisplay(display_), window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return std::nullopt;
+  const auto pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+  XDestroyImage(image);
+  return pixel;
+}
+
+void XSession::SendKey(XWindowId window, const std::string& keysym) {
+  Display* d = AsDisplay(display_);
+  XKeyEvent key{};
+  key.display = d;
+  key.window = window;
+  key.root = DefaultRootWindow(d);
+  key.same_screen = True;
+  key.keycode = XKeysymToKeycode(d, XStringToKeysym(keysym.c_str()));
+  for (const int type : {KeyPress, KeyRelease}) {
+    key.type = type;
+    key.time = CurrentTime;
+    XEvent event{};
+    event.xkey = key;
+    XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+  }
+  XFlush(d);
 }
 
 void XSession::Resize(XWindowId window, int width, int height) {

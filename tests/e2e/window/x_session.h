@@ -45,9 +45,16 @@ class XSession {
   std::optional<XWindowId> FindShown(const std::string& title,
                                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool Shown(XWindowId window);
+  // The window's size now; 0x0 when it has gone.
+  std::pair<int, int> Size(XWindowId window);
   // Gives the window the keyboard, then presses the keys (xdotool's names: F1, alt+n, Return).
   bool Keys(XWindowId window, const std::vector<std::string>& keys);
   Capture Grab(XWindowId window);
+  // One pixel of the window (0xRRGGBB); nothing when it cannot be read.
+  std::optional<uint32_t> Pixel(XWindowId window, int x, int y);
+  // A key pressed and let go, sent straight to the window (no focus needed, no program started):
+  // for measuring, where starting xdotool would take longer than what is measured.
+  void SendKey(XWindowId window, const std::string& keysym);
   void Resize(XWindowId window, int width, int height);
   // As a window manager's close button: a WM_DELETE_WINDOW message.
   void Close(XWindowId window);
