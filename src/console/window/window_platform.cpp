@@ -3,6 +3,8 @@
 // programs and the speaker come from console/host/. The only file that opens SDL's video.
 #include "console/window/window_platform.h"
 
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "console/host/exit_signals.h"
 #include "console/host/monotonic_clock.h"
 #include "console/host/restore_actions.h"
+#include "console/host/signal_wake.h"
 #include "console/program_end.h"
 #include "console/window/picture_fit.h"
 
@@ -84,7 +87,14 @@ WindowPlatform::WindowPlatform(const WindowOptions& options)
   }
   SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
   SDL_StartTextInput();
-  wake_ = std::make_unique<SignalWakeEvent>();
+  // On X11 the wait sleeps on the display's connection and the signals' pipe itself, and sees the
+  // display go. Elsewhere SDL waits, and a thread turns the signals into events.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    displayFd_ = ConnectionNumber(info.info.x11.display);
+  }
+  if (displayFd_ < 0) wake_ = std::make_unique<SignalWakeEvent>();
 
   ClearPendingExitSignal();
   InstallExitSignalHandlers();
@@ -102,6 +112,15 @@ void WindowPlatform::Restore() {
   if (open_) {
     open_ = false;
     RemoveExitSignalHandlers();
+    if (displayGone_) {
+      // With its display gone, SDL would wait forever for the display's answer to closing the
+      // window, and the speaker's end closes SDL as a whole: the process ends now anyway, and
+      // takes the window and the device with it.
+      window_ = nullptr;
+      static_cast<void>(audio_.release());
+      CancelRestoreAtExit(this);
+      return;
+    }
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -262,7 +281,7 @@ std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
     // The blink's next edge, when anything on the screen blinks.
     const int64_t edge = NextBlinkEdgeNs(now - startNs_, HasBlinkingText(cells_), cursor_.visible);
     if (edge != kNoEdge) wakeNs = std::min(wakeNs, startNs_ + edge);
-    if (!wake_->running())
+    if (displayFd_ < 0 && !(wake_ && wake_->running()))
       wakeNs = std::min<int64_t>(wakeNs, now + int64_t{kLongestWaitMs} * 1'000'000);
     // A wait without deadline lets the sound device go once it has lasted a second (it is
     // woken for that), as soon as everything set has sounded.
@@ -278,7 +297,7 @@ std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
             ? -1
             : static_cast<int>(std::clamp<int64_t>(CeilMs(wakeNs - now), 0, INT_MAX / 2));
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeoutMs) == 1) {
+    if (WaitForEvent(event, timeoutMs)) {
       Handle(event);
       while (SDL_PollEvent(&event) == 1) Handle(event);
       std::vector<KeyCode> keys;
@@ -288,6 +307,24 @@ std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
     // A blink's edge: only the blinking cells and the cursor are drawn again.
     if (!(PhasesAt(PictureNs()) == drawnPhases_)) Repaint(false);
   }
+}
+
+bool WindowPlatform::WaitForEvent(SDL_Event& event, int timeoutMs) {
+  if (displayFd_ < 0) return SDL_WaitEventTimeout(&event, timeoutMs) == 1;
+  // Whatever the display already sent is taken first: the connection may hold nothing more.
+  SDL_PumpEvents();
+  if (SDL_PollEvent(&event) == 1) return true;
+  const int signals = SignalWakeFd();
+  pollfd fds[2] = {{displayFd_, POLLIN, 0}, {signals, POLLIN, 0}};
+  if (poll(fds, signals >= 0 ? 2 : 1, timeoutMs) < 0) return false;  // a signal: looked at next
+  // The display has gone (its server ended, the connection broke): as good as a hang-up.
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    displayGone_ = true;
+    throw SignalExit{SIGHUP};
+  }
+  if (fds[1].revents & POLLIN) DrainSignalWake();  // the flags are looked at next
+  SDL_PumpEvents();
+  return SDL_PollEvent(&event) == 1;
 }
 
 void WindowPlatform::speaker(uint32_t freqHz, int64_t atNs) {

@@ -33,7 +33,8 @@ struct WindowOptions {
 // told to use). Throws Notice when no window can be opened. Alt+Enter and F11 switch full screen
 // on and off; closing the window makes readKey throw SignalExit{SIGHUP}, a hang-up, as SIGINT,
 // SIGTERM and SIGHUP throw theirs. The window draws only when a cell, the cursor or a blink phase
-// changed, and while the game waits the process sleeps but for the blink's own edges. runProgram
+// changed, and while the game waits the process sleeps but for the blink's own edges. A display
+// that goes away (its server ended) is a hang-up too. runProgram
 // starts the other program with --window (--window=square with square pixels), so that it opens a
 // window of its own, and hides this one until it has ended. The game's clock runs faster for the
 // end-to-end tests that set kTestClockSpeedVariable (console/host/game_clock.h).
@@ -72,6 +73,8 @@ class WindowPlatform final : public Platform {
   // One event: keys into pending_, the window's own events handled here.
   void Handle(const SDL_Event& event);
   void ToggleFullScreen();
+  // The next event, or false once timeoutMs (-1: none) has passed or a signal came.
+  bool WaitForEvent(SDL_Event& event, int timeoutMs);
   int64_t PictureNs() const { return MonotonicNs() - startNs_; }
 
   bool open_ = false;
@@ -80,6 +83,8 @@ class WindowPlatform final : public Platform {
   SDL_Window* window_ = nullptr;
   PictureScaler scaler_;
   std::vector<uint32_t> frame_;  // the window's picture, as large as the window
+  int displayFd_ = -1;           // the X display's connection, where the window is on one
+  bool displayGone_ = false;     // its connection broke: SDL must not wait for it any more
   std::unique_ptr<SignalWakeEvent> wake_;
   bool fullScreen_ = false;
   int framesPresented_ = 0;

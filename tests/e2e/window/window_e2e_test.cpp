@@ -237,6 +237,17 @@ TEST_F(WindowGame, ClosingTheWindowIsAHangUpThatSavesThePosition) {
   EXPECT_EQ(folder.SavedPosition(), 1);
 }
 
+TEST_F(WindowGame, TheDisplayGoingAwayIsAHangUpToo) {
+  Start({"NOSOUND", "P:ANN"});
+  ASSERT_TRUE(Shows(23, 60, "F1 for help"));
+  ASSERT_TRUE(x->Keys(window, {"space"}));
+  // The start-of-turn prompt: nothing blinks, so only the display itself can wake the game.
+  ASSERT_TRUE(Shows(3, 20, "ANN, hit any key to start spinner."));
+  x->EndServer();
+  EXPECT_EQ(game->Wait(10s), 128 + SIGHUP);
+  EXPECT_EQ(folder.SavedPosition(), 1);
+}
+
 TEST_F(WindowGame, AtTwoSizesThePictureIsTheSameAndSharp) {
   Start({"NOSOUND"});
   ASSERT_TRUE(Shows(21, 8, "1 to 4 players"));

@@ -111,11 +111,17 @@ XSession::XSession() {
 }
 
 XSession::~XSession() {
+  EndServer();
+}
+
+void XSession::EndServer() {
   if (display_ != nullptr) XCloseDisplay(AsDisplay(display_));
+  display_ = nullptr;
   if (server_ > 0) {
     kill(server_, SIGTERM);
     waitpid(server_, nullptr, 0);
   }
+  server_ = -1;
 }
 
 std::optional<XWindowId> XSession::FindShown(const std::string& title,

@@ -58,6 +58,8 @@ class XSession {
   void Resize(XWindowId window, int width, int height);
   // As a window manager's close button: a WM_DELETE_WINDOW message.
   void Close(XWindowId window);
+  // The display ends under the programs on it, as when a desktop session ends.
+  void EndServer();
 
  private:
   pid_t server_ = -1;
