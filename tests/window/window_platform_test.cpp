@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "console/host/exit_signals.h"
 #include "console/program_end.h"
 #include "console/window/picture_fit.h"
+#include "console/window/signal_wake_event.h"
 #include "console/window/vga_text_mode.h"
 
 namespace korvalen::console {
@@ -276,9 +278,8 @@ TEST_F(WindowPlatformTest, ClosingTheWindowIsAHangUp) {
   }
 }
 
-TEST_F(WindowPlatformTest, ASignalWakesAWaitWithoutDeadlineAtOnce) {
+TEST_F(WindowPlatformTest, ASignalEndsAWaitWithoutDeadline) {
   Open();
-  const auto start = std::chrono::steady_clock::now();
   std::thread sender([] {
     std::this_thread::sleep_for(100ms);
     kill(getpid(), SIGTERM);
@@ -290,8 +291,27 @@ TEST_F(WindowPlatformTest, ASignalWakesAWaitWithoutDeadlineAtOnce) {
     EXPECT_EQ(exit.signal, SIGTERM);
   }
   sender.join();
-  // Well before the half second after which a wait would have looked by itself.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 400ms);
+}
+
+TEST(SignalWakeEventTest, ASignalBecomesAnEventOfItsOwn) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+  ClearPendingExitSignal();
+  InstallExitSignalHandlers();
+  SignalWakeEvent wake;
+  ASSERT_TRUE(wake.running());
+  kill(getpid(), SIGINT);
+  // The wait needs no deadline of its own: the signal's event ends it.
+  SDL_Event event{};
+  bool woken = false;
+  for (int i = 0; i < 50 && !woken; ++i) {
+    if (SDL_WaitEventTimeout(&event, 100) == 1) woken = event.type == wake.type();
+  }
+  EXPECT_TRUE(woken);
+  EXPECT_EQ(PendingExitSignal(), SIGINT);
+  ClearPendingExitSignal();
+  RemoveExitSignalHandlers();
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 TEST_F(WindowPlatformTest, AltEnterSwitchesFullScreenOnAndOff) {

@@ -5,6 +5,7 @@
 // manager does, which is a hang-up. The screen is read back from the window's pixels. The game's
 // clock runs a few times faster (the test-only KORVALEN_TEST_CLOCK_SPEED).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <bit>
 #include <chrono>
@@ -234,6 +235,17 @@ TEST_F(WindowGame, ClosingTheWindowIsAHangUpThatSavesThePosition) {
   x->Close(window);
   EXPECT_EQ(game->Wait(10s), 128 + SIGHUP);
   // The new order's first question was not asked: the next start asks it.
+  EXPECT_EQ(folder.SavedPosition(), 1);
+}
+
+TEST_F(WindowGame, ASignalEndsTheWaitingGameAtOnce) {
+  Start({"NOSOUND", "P:ANN"});
+  ASSERT_TRUE(Shows(23, 60, "F1 for help"));
+  ASSERT_TRUE(x->Keys(window, {"space"}));
+  ASSERT_TRUE(Shows(3, 20, "ANN, hit any key to start spinner."));
+  // Nothing blinks and no deadline is near: only the signal itself can wake the wait.
+  kill(game->Pid(), SIGTERM);
+  EXPECT_EQ(game->Wait(10s), 128 + SIGTERM);
   EXPECT_EQ(folder.SavedPosition(), 1);
 }
 
