@@ -19,6 +19,11 @@ scripts/deps.sh
 echo "Building in $build ..." >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALEN_BENCH=ON > /dev/null
 cmake --build "$build" -j2 --target korvalen bench_game bench_terminal bench_sound > /dev/null
+# The window's benchmark, where the window is built and Xvfb is installed.
+window_bench=
+if grep -q '^KORVALEN_WINDOW:BOOL=ON' "$build/CMakeCache.txt" && command -v Xvfb > /dev/null; then
+  cmake --build "$build" -j2 --target bench_window korvadoc > /dev/null && window_bench=yes
+fi
 
 export LANG=C.UTF-8
 figures=$(mktemp)
@@ -46,6 +51,15 @@ measure "$bench/bench_terminal" game
 measure "$bench/bench_sound" 40
 measure "$bench/bench_game" --benchmark_color=false
 measure "$bench/bench_game" --peak-rss
+
+# The game in its window, on a virtual X display of its own.
+if [ -n "$window_bench" ]; then
+  measure "$bench/bench_window" first-frame 15
+  measure "$bench/bench_window" latency 10
+  measure "$bench/bench_window" idle "$idle"
+else
+  echo "== bench_window: not built (the window platform or Xvfb is missing)" >&2
+fi
 
 echo
 echo "Korvalen benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(git rev-parse --short HEAD 2>/dev/null || echo '?'), $(nproc) CPUs"
