@@ -2,12 +2,15 @@
 #include "console/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <random>
 
@@ -177,6 +180,37 @@ std::string WriteBytesAt(const fs::path& path, uint64_t offset, std::span<const 
   }
   if (::close(fd) != 0) return ErrnoText();
   return {};
+}
+
+FileLock::FileLock(const fs::path& path) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const fs::path lock = folder / ("." + path.filename().string() + ".lock");
+  fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  // One that another player made may still be opened for reading, which is enough for a lock.
+  if (fd_ < 0) fd_ = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) return;
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  // The other game holds it for a few milliseconds. One that does not let go (stopped in the
+  // middle of its save) does not hold this one up for long: after a while it goes on unlocked.
+  constexpr int kTries = 1000;
+  constexpr timespec kPause{0, 10'000'000};  // 10 ms, ten seconds in all
+  for (int i = 0; i < kTries; ++i) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    ::nanosleep(&kPause, nullptr);
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+FileLock::~FileLock() {
+  // Closing the file lets the lock go.
+  if (fd_ >= 0) ::close(fd_);
 }
 
 fs::path FindDataFile(const fs::path& folder, const std::string& name) {

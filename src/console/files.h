@@ -27,6 +27,23 @@ std::string WriteFileAtomically(const std::filesystem::path& path, std::span<con
 std::string WriteBytesAt(const std::filesystem::path& path, uint64_t offset,
                          std::span<const uint8_t> data);
 
+// An advisory lock (flock) on a lock file beside path (.KORVALEN.WIN.lock beside KORVALEN.WIN),
+// held while the object lives, so that two games in one folder take turns at a read, merge and
+// write of one file. Where the lock file cannot be made (a folder that cannot be written) nothing
+// is locked and the caller goes on as it would without a lock. The lock file stays: removing it
+// could let a third game lock a new file while another still holds the old one.
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
 // --- A test seam: faults of the disk, made on purpose ---
 // The steps of a write above at which an injected fault strikes, and ReadFileBytes (kRead).
 enum class FileStep { kOpen, kWrite, kSync, kRename, kRead };

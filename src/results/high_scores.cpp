@@ -172,6 +172,10 @@ void ShowHighScores(console::Console& con, const HighScoreEntries& entries,
 }
 
 void UpdateHighScores(Game& game) {
+  // Read, merged and written as one step: another game leaving the same folder at the same time
+  // waits for this one and then merges into what it wrote, so neither drops the other's entry.
+  // The lock is named after the table's fixed name, whichever name the table has on disk.
+  const console::FileLock lock(game.folder / kHighScoreFile);
   const fs::path path = console::FindDataFile(game.folder, kHighScoreFile);
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);

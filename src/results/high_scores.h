@@ -69,8 +69,10 @@ void ShowHighScores(console::Console& console, const HighScoreEntries& entries,
 
 // Reads the stored table, adds this game's players, shows the best five at the top of the screen
 // and writes them back through a temporary file and a rename (under the name the file was found by,
-// e.g. korvalen.win). A table that cannot be written, or a stored one that cannot be read, leaves
-// the file as it was and adds a line to game.saveFailures; the game goes on.
+// e.g. korvalen.win), all under a lock beside the table so that two games in one folder take turns
+// (unlocked where the folder cannot be written). A table that cannot be written, or a stored one
+// that cannot be read, leaves the file as it was and adds a line to game.saveFailures; the game
+// goes on.
 void UpdateHighScores(Game& game);
 
 }  // namespace korvalen
