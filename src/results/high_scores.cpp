@@ -95,7 +95,9 @@ std::string ReadFailure(const fs::path& path) {
 
 HighScoreEntries ReadHighScoreEntries(std::span<const uint8_t> bytes) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  text = text.substr(0, text.find(static_cast<char>(kCtrlZ)));
+  // Only the end mark an editor left after the last line ends the text; one inside the table is a
+  // character of its line, so no name can hide the entries after it.
+  while (!text.empty() && static_cast<uint8_t>(text.back()) == kCtrlZ) text.remove_suffix(1);
   const std::vector<std::string_view> lines = SplitLines(text, kFileLines);
   HighScoreEntries entries{};
   for (size_t e = 1; e <= kStoredRanks; ++e) {
@@ -108,13 +110,21 @@ HighScoreEntries ReadHighScoreEntries(std::span<const uint8_t> bytes) {
   return entries;
 }
 
+std::string TableName(std::string_view name) {
+  std::string stored(name);
+  for (char& c : stored) {
+    if (static_cast<uint8_t>(c) < 0x20) c = ' ';
+  }
+  return stored;
+}
+
 void AddHighScoreCandidates(HighScoreEntries& entries, const GameState& state) {
   int16_t lowest = entries[1].score;
   for (size_t e = 2; e <= kStoredRanks; ++e) lowest = std::min(lowest, entries[e].score);
   for (size_t s = 1; s <= 4; ++s) {
     // Above at least one stored score, i.e. above the lowest: a tie with it does not enter.
     if (state.playerScores[s] > lowest) {
-      entries[kStoredRanks + s] = {state.playerNames[s], state.playerScores[s]};
+      entries[kStoredRanks + s] = {TableName(state.playerNames[s]), state.playerScores[s]};
     } else {
       entries[kStoredRanks + s] = {};
     }

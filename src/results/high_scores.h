@@ -37,16 +37,22 @@ constexpr size_t kShownNameLength = 14;
 using HighScoreEntries = std::array<HighScoreEntry, kHighScoreEntries + 1>;
 using HighScoreRank = std::array<int, kHighScoreEntries + 1>;
 
-// The file's bytes into entries 1 to 5 (entries 6 to 9 empty). Line ends are CR LF, LF or CR; a
-// Ctrl-Z ends the text as on an old DOS disk. A name line skips its leading blanks and ends at a
+// The file's bytes into entries 1 to 5 (entries 6 to 9 empty). Line ends are CR LF, LF or CR;
+// Ctrl-Z marks at the very end (an old DOS editor's) are dropped, one anywhere else is a character
+// of its line. A name line skips its leading blanks and ends at a
 // comma or at the end of the line; one that starts with a double quote gives the text up to the
 // next quote. The rest of a name line is ignored. A score line holds one signed decimal number
 // between blanks. Whatever is damaged (the file ends before ten lines, a score line without a
 // number or with one outside 16 bits) gives an empty entry; the others are read as they stand.
 HighScoreEntries ReadHighScoreEntries(std::span<const uint8_t> bytes);
 
-// Player slot s (1-4) becomes entry 5 + s when its score is above the score of at least one of
-// entries 1 to 5; otherwise that entry stays empty.
+// A player's name as the table stores it: every control code (0-31: a line end, the Ctrl-Z end
+// mark, ...) a blank, so no name can end a line or the file early. A name given with P: may hold
+// them as code page 437 glyphs (♪ is 13, → is 26).
+std::string TableName(std::string_view name);
+
+// Player slot s (1-4) becomes entry 5 + s, its name as TableName stores it, when its score is above
+// the score of at least one of entries 1 to 5; otherwise that entry stays empty.
 void AddHighScoreCandidates(HighScoreEntries& entries, const GameState& state);
 
 // The entry numbers in order of falling score, by the table's own exchange sort: each place p
