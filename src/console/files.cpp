@@ -22,13 +22,22 @@ namespace {
 bool Strikes(FileStep step);
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path) {
+std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path, size_t limit) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   if (Strikes(FileStep::kRead)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> data;
+  // Read in pieces, so that only what the file holds (up to the limit) is ever held in memory.
+  constexpr size_t kPiece = 64 * 1024;
+  while (data.size() < limit && in) {
+    const size_t at = data.size();
+    const size_t want = std::min(kPiece, limit - at);
+    data.resize(at + want);
+    in.read(reinterpret_cast<char*>(data.data() + at), static_cast<std::streamsize>(want));
+    data.resize(at + static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) return std::nullopt;
   return data;
 }

@@ -4,6 +4,7 @@
 // rename, so a crash leaves the old file or the new one, never half of one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,8 +14,11 @@
 
 namespace korvalen::console {
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path);
+// The whole file, or its first `limit` bytes when it is longer; nothing when it is no regular file
+// or cannot be read. A reader of a format asks for what the format can hold (and one byte more,
+// to tell a longer file), so a file of any size costs no more than one of the right size.
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path,
+                                                  size_t limit = SIZE_MAX);
 
 // Writes data to a temporary file beside path, flushes it to disk and renames it over path.
 // Returns an empty string on success, else what went wrong (the old file then stays as it was).

@@ -29,7 +29,8 @@ void LoadScreenImage(const std::string& fileName, ScreenImage& image) {
   const std::string where = "LoadScreenImage (" + fileName + ")";
   std::error_code ec;
   if (!std::filesystem::exists(fileName, ec)) throw FatalError("File not found", where);
-  const auto bytes = ReadFileBytes(fileName);
+  // The header and at most the 4000 bytes of cells: whatever follows is never used.
+  const auto bytes = ReadFileBytes(fileName, 7 + static_cast<size_t>(kCellCount) * 2);
   if (!bytes) throw FatalError("File cannot be read", where);
   const std::string error = ReadScreenImageBytes(*bytes, image);
   if (!error.empty()) throw FatalError(error, where);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
   } catch (const korvalen::console::Notice& notice) {
     outcome.status = notice.status() != 0 ? notice.status() : korvalen::kStatusFailure;
     outcome.errors = std::string("korvalen: ") + notice.what() + "\n";
+  } catch (const std::bad_alloc&) {
+    outcome.status = korvalen::kStatusFailure;
+    outcome.errors = "korvalen: Out of memory\n";
   } catch (const std::exception& e) {
     outcome.status = korvalen::kStatusFailure;
     outcome.errors = std::string("korvalen: ") + e.what() + "\n";

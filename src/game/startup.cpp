@@ -3,6 +3,7 @@
 
 #include <array>
 #include <exception>
+#include <new>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -204,6 +205,9 @@ RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::strin
     }
   } catch (const console::FatalError& fatal) {
     reportFatal(fatal.error(), fatal.where());
+  } catch (const std::bad_alloc&) {
+    // Named as the player would understand it, not by the library's name for it.
+    reportFatal("Out of memory", "Korvalen");
   } catch (const std::exception& e) {
     reportFatal(e.what(), "Korvalen");
   }

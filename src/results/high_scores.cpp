@@ -95,6 +95,13 @@ std::string ReadFailure(const fs::path& path) {
 
 HighScoreEntries ReadHighScoreEntries(std::span<const uint8_t> bytes) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.size() > kHighScoreReadLimit) {
+    // A line that runs past the limit is not taken in part: a score cut short would read as
+    // another number.
+    text = text.substr(0, kHighScoreReadLimit);
+    const size_t lastEnd = text.find_last_of("\r\n");
+    text = text.substr(0, lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+  }
   // Only the end mark an editor left after the last line ends the text; one inside the table is a
   // character of its line, so no name can hide the entries after it.
   while (!text.empty() && static_cast<uint8_t>(text.back()) == kCtrlZ) text.remove_suffix(1);
@@ -192,7 +199,8 @@ void UpdateHighScores(Game& game) {
   std::optional<std::vector<uint8_t>> stored;
   std::string unreadable;
   if (fs::exists(status)) {
-    stored = console::ReadFileBytes(path);
+    // One byte past the limit tells a table that runs on beyond it.
+    stored = console::ReadFileBytes(path, kHighScoreReadLimit + 1);
     // A table that is there but cannot be read is kept as it is rather than replaced by this
     // game's.
     if (!stored && fs::is_regular_file(status)) unreadable = ReadFailure(path);

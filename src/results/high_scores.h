@@ -28,6 +28,9 @@ struct HighScoreEntry {
   friend bool operator==(const HighScoreEntry&, const HighScoreEntry&) = default;
 };
 
+// Ten short lines need far less; what lies beyond this is not read, and counts as damaged.
+constexpr size_t kHighScoreReadLimit = 64 * 1024;
+
 constexpr int kStoredRanks = 5;       // entries 1-5: the table the file keeps
 constexpr int kHighScoreEntries = 9;  // and entry 5 + s for player slot s = 1 to 4
 // The box leaves columns 30 to 43 for a name; the score field starts at column 45.
@@ -39,11 +42,13 @@ using HighScoreRank = std::array<int, kHighScoreEntries + 1>;
 
 // The file's bytes into entries 1 to 5 (entries 6 to 9 empty). Line ends are CR LF, LF or CR;
 // Ctrl-Z marks at the very end (an old DOS editor's) are dropped, one anywhere else is a character
-// of its line. A name line skips its leading blanks and ends at a
-// comma or at the end of the line; one that starts with a double quote gives the text up to the
-// next quote. The rest of a name line is ignored. A score line holds one signed decimal number
-// between blanks. Whatever is damaged (the file ends before ten lines, a score line without a
-// number or with one outside 16 bits) gives an empty entry; the others are read as they stand.
+// of its line. Of bytes longer than kHighScoreReadLimit only the whole lines within the limit are
+// read: the line the limit cuts and all after it count as damaged. A name line skips its leading
+// blanks and ends at a comma or at the end of the line; one that starts with a double quote gives
+// the text up to the next quote. The rest of a name line is ignored. A score line holds one signed
+// decimal number between blanks. Whatever is damaged (the file ends before ten lines, a score line
+// without a number or with one outside 16 bits) gives an empty entry; the others are read as they
+// stand.
 HighScoreEntries ReadHighScoreEntries(std::span<const uint8_t> bytes);
 
 // A player's name as the table stores it: every control code (0-31: a line end, the Ctrl-Z end

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -422,6 +424,8 @@ TEST_F(StartupTest, WaysOutOfTheGame) {
        kStatusFailure, "Disk full in UpdateHighScores", true},
       {"unexpected error", [](Game&) { throw std::runtime_error("bad thing"); }, kStatusFailure,
        "bad thing", true},
+      {"out of memory", [](Game&) { throw std::bad_alloc(); }, kStatusFailure,
+       "Out of memory in Korvalen", true},
       {"failed save",
        [](Game& g) {
          g.saveFailures.push_back("The high scores could not be saved.");
