@@ -126,6 +126,56 @@ void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
 }
 }  // namespace
 
+WriteTarget ResolveWriteTarget(const fs::path& path) {
+  WriteTarget target;
+  target.path = path;
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno != ENOENT) target.refusal = ErrnoText();
+    return target;  // a new file
+  }
+  if (S_ISLNK(status.st_mode)) {
+    // Someone who prepared the folder may have pointed the name anywhere (at the player's
+    // ~/.bashrc): a link is only followed to a regular file the player owns.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+      target.refusal = "it is a link to nothing that can be written";
+      return target;
+    }
+    if (!S_ISREG(named.st_mode)) {
+      target.refusal = "it is a link to something that is not a regular file";
+      return target;
+    }
+    if (named.st_uid != ::geteuid()) {
+      target.refusal = "it is a link to a file that is not yours";
+      return target;
+    }
+    std::error_code ec;
+    target.path = fs::canonical(path, ec);
+    if (ec) {
+      target.path = path;
+      target.refusal = ec.message();
+      return target;
+    }
+    status = named;
+  } else if (S_ISDIR(status.st_mode)) {
+    target.refusal = std::strerror(EISDIR);
+    return target;
+  } else if (!S_ISREG(status.st_mode)) {
+    target.refusal = "it is not a regular file";
+    return target;
+  }
+  // A file the player made read-only stays as it is, even where the folder would let it be
+  // replaced (and even for the superuser, whom the permissions do not stop).
+  if ((status.st_mode & 0222) == 0 || ::access(target.path.c_str(), W_OK) != 0) {
+    target.refusal = (status.st_mode & 0222) == 0 ? "the file is read-only" : ErrnoText();
+    return target;
+  }
+  target.exists = true;
+  target.mode = status.st_mode & 0777;
+  return target;
+}
+
 void InjectFileFault(FileStep step, int error, int times, size_t bytesFirst) {
   fault = FileFault{step, error, times, bytesFirst};
 }
@@ -134,14 +184,18 @@ void ClearFileFaults() {
   fault = FileFault{};
 }
 
-std::string WriteFileAtomically(const fs::path& path, std::span<const uint8_t> data) {
+std::string WriteFileAtomically(const fs::path& name, std::span<const uint8_t> data) {
+  const WriteTarget target = ResolveWriteTarget(name);
+  if (!target.refusal.empty()) return target.refusal;
+  const fs::path& path = target.path;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::random_device seed;
   const fs::path temp =
       folder / ("." + path.filename().string() + "." + std::to_string(seed() % 1000000) + ".tmp");
   const int fd = OpenForWrite(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
   if (fd < 0) return ErrnoText();
-  if (!WriteAll(fd, data) || Sync(fd) != 0) {
+  // The new file keeps the mode of the one it replaces.
+  if ((target.exists && ::fchmod(fd, target.mode) != 0) || !WriteAll(fd, data) || Sync(fd) != 0) {
     const std::string why = ErrnoText();
     ::close(fd);
     ::unlink(temp.c_str());
@@ -167,9 +221,19 @@ std::string WriteFileAtomically(const fs::path& path, std::span<const uint8_t> d
   return {};
 }
 
-std::string WriteBytesAt(const fs::path& path, uint64_t offset, std::span<const uint8_t> data) {
-  const int fd = OpenForWrite(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC);
+std::string WriteBytesAt(const fs::path& name, uint64_t offset, std::span<const uint8_t> data) {
+  const WriteTarget target = ResolveWriteTarget(name);
+  if (!target.refusal.empty()) return target.refusal;
+  // No link is followed and nothing waits for a reader: should the name have changed since it was
+  // looked at, the write is refused below rather than going anywhere else.
+  const int fd =
+      OpenForWrite(target.path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return ErrnoText();
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return "it is not a regular file";
+  }
   size_t done = 0;
   while (done < data.size()) {
     const auto at = static_cast<off_t>(offset + done);

@@ -20,14 +20,28 @@ namespace korvalen::console {
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path,
                                                   size_t limit = SIZE_MAX);
 
-// Writes data to a temporary file beside path, flushes it to disk and renames it over path.
-// Returns an empty string on success, else what went wrong (the old file then stays as it was).
+// Where a write of a file's name goes, decided before anything is written. A missing file is made;
+// a regular file is written with its mode kept, unless it is read-only (no write permission at
+// all); a symbolic link is written through to what it names only when that is a regular file the
+// player owns. Anything else (a folder, a device, a FIFO, a link to something else) is refused.
+struct WriteTarget {
+  std::filesystem::path path;  // the file to write: the name, or the file a link names
+  bool exists = false;         // a file is there, with this mode
+  unsigned mode = 0;
+  std::string refusal;  // why nothing may be written; empty when the write may go on
+};
+WriteTarget ResolveWriteTarget(const std::filesystem::path& path);
+
+// Writes data to a temporary file beside the file (beside a link's target, for a link) with the
+// file's mode, flushes it to disk and renames it over the file. Returns an empty string on
+// success, else what went wrong or why the file was refused (the old file then stays as it was).
 // Temporary files of path left more than a minute ago by a write that was cut off (a crash, a
 // kill) are removed after the rename.
 std::string WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> data);
 
 // Writes data at offset into an existing file (created when missing), leaving every other byte as
-// it was. Returns an empty string on success, else what went wrong.
+// it was; the file is chosen as ResolveWriteTarget says. Returns an empty string on success, else
+// what went wrong or why the file was refused.
 std::string WriteBytesAt(const std::filesystem::path& path, uint64_t offset,
                          std::span<const uint8_t> data);
 

@@ -64,7 +64,13 @@ void DamagedFile(const Game& game, const fs::path& path, const char* name,
 
 fs::path RequireFile(const Game& game, const char* name) {
   const fs::path path = PathOf(game, name);
-  if (!Found(path)) MissingFile(game, name);
+  if (!Found(path)) {
+    // Something that is there under the name but is no file (a folder, a FIFO that would wait for
+    // a writer, a device) is told as what it is.
+    std::error_code ec;
+    if (fs::exists(path, ec)) DamagedFile(game, path, name, "is not a regular file");
+    MissingFile(game, name);
+  }
   return path;
 }
 

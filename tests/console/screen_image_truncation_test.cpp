@@ -5,6 +5,7 @@
 // anything after them is not read.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,6 +121,24 @@ TEST_F(ImageTruncation, AHugeFileIsReadOnlyAsFarAsItsImage) {
     LoadScreenImage(file, cells);
     return cells == expected;
   }));
+}
+
+TEST_F(ImageTruncation, AFolderOrAFifoIsNoPicture) {
+  for (const bool fifo : {false, true}) {
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    } else {
+      fs::create_directory(file);
+    }
+    ScreenImage cells{};
+    try {
+      LoadScreenImage(file, cells);
+      FAIL() << "loaded";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.error(), "Not a regular file") << fifo;
+    }
+    fs::remove(file);
+  }
 }
 
 TEST(ReadFileBytes, ReadsAtMostTheLimit) {
