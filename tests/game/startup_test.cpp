@@ -399,6 +399,20 @@ TEST_F(StartupTest, AHangUpDuringTheGameSavesTheQuestionPosition) {
   EXPECT_EQ(StateWord(), 9);
 }
 
+// The question file cut short in the middle of a game: the notice ends the run, and the position
+// reached is saved, so the questions already asked are not asked again.
+TEST_F(StartupTest, ABankCutShortInTheMiddleOfAGameSavesThePositionReached) {
+  recorder.PressAtTick(1, 'k');
+  const RunOutcome outcome = Run({}, [&](Game& g) {
+    g.state.questionPosition = 12;
+    fs::resize_file(Ans(), 2 + 3 * kRecordSize);
+    LoadQuestion(g);
+  });
+  EXPECT_EQ(outcome.status, kStatusFailure);
+  EXPECT_NE(outcome.errors.find("KORVALEN.ANS"), std::string::npos) << outcome.errors;
+  EXPECT_EQ(StateWord(), 12);
+}
+
 TEST_F(StartupTest, AHangUpOnTheTitleLeavesTheStateFileAlone) {
   recorder.hangUpWhenIdle = true;
   const Bytes before = testing::ReadAll(Cfg());
