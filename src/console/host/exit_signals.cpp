@@ -10,9 +10,10 @@ namespace korvalen::console {
 namespace {
 
 // What the signal handlers may touch: plain data, set up before they are installed.
-volatile sig_atomic_t gSignal = 0;  // SIGINT, SIGTERM or SIGHUP that reached the game
+volatile sig_atomic_t gSignal = 0;  // the first exit signal that reached the game
 struct sigaction gExitPrevious[std::size(kExitSignals)];
 struct sigaction gCrashPrevious[std::size(kCrashSignals)];
+struct sigaction gIgnoredPrevious[std::size(kIgnoredSignals)];
 bool gInstalled = false;
 
 void OnExitSignal(int sig) {
@@ -51,6 +52,11 @@ void InstallExitSignalHandlers() {
   crash.sa_flags = SA_RESETHAND;
   for (size_t i = 0; i < std::size(kCrashSignals); ++i)
     sigaction(kCrashSignals[i], &crash, &gCrashPrevious[i]);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (size_t i = 0; i < std::size(kIgnoredSignals); ++i)
+    sigaction(kIgnoredSignals[i], &ignore, &gIgnoredPrevious[i]);
   gInstalled = true;
 }
 
@@ -61,6 +67,8 @@ void RemoveExitSignalHandlers() {
     sigaction(kExitSignals[i], &gExitPrevious[i], nullptr);
   for (size_t i = 0; i < std::size(kCrashSignals); ++i)
     sigaction(kCrashSignals[i], &gCrashPrevious[i], nullptr);
+  for (size_t i = 0; i < std::size(kIgnoredSignals); ++i)
+    sigaction(kIgnoredSignals[i], &gIgnoredPrevious[i], nullptr);
 }
 
 int PendingExitSignal() {
