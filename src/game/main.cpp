@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/printable_text.h"
 #include "console/program_end.h"
 #include "game/startup.h"
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     outcome.errors = std::string("korvalen: ") + e.what() + "\n";
   }
   std::fputs(outcome.output.c_str(), stdout);
-  std::fputs(outcome.errors.c_str(), stderr);
+  std::fputs(korvalen::console::PrintableLines(outcome.errors).c_str(), stderr);
   return outcome.status;
 #endif
 }

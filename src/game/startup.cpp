@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/files.h"
+#include "console/printable_text.h"
 #include "console/program_end.h"
 #include "game/base/sound_cues.h"
 #include "help/trivhelp.h"
@@ -221,6 +222,8 @@ RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::strin
     reportFatal(e.what(), "Korvalen");
   }
   for (const std::string& failure : game.saveFailures) outcome.errors += Line(failure);
+  // A folder's name may hold escape sequences: the messages show them instead of sending them.
+  outcome.errors = console::PrintableLines(outcome.errors);
   return outcome;
 }
 

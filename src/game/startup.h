@@ -75,7 +75,7 @@ using GameEntry = std::function<void(Game&)>;
 // players and the games; it ends the program by throwing). Every way out is caught here: a regular
 // end, a notice, a fatal error (reported on the screen first), a signal. On every way out but a
 // regular end the question position is saved first once the question order is ready. Failed saves
-// are added to the errors.
+// are added to the errors, whose control bytes (in a folder's name) are shown as \xNN.
 RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::string>& args,
                        const std::filesystem::path& folder, const GameEntry& play = PlayGame);
 

@@ -5,6 +5,7 @@
 
 #include "console/file_test.h"
 #include "console/files.h"
+#include "console/printable_text.h"
 #include "console/program_end.h"
 #include "questions/question_bank.h"
 
@@ -39,7 +40,8 @@ std::string FolderText(const Game& game) {
   if (ec) folder = game.folder;
   std::string text = folder.lexically_normal().string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
+  // A folder named with escape sequences must not act on the terminal that shows the notice.
+  return console::PrintableText(text);
 }
 
 std::string ShownPath(const Game& game, const fs::path& path) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "console/files.h"
+#include "console/printable_text.h"
 
 namespace korvalen {
 
@@ -219,7 +220,8 @@ void UpdateHighScores(Game& game) {
     fs::path shown = fs::absolute(path, ec);
     if (ec) shown = path;
     game.saveFailures.push_back("The high scores could not be saved to " +
-                                shown.lexically_normal().string() + ": " + why + ".");
+                                console::PrintableText(shown.lexically_normal().string()) + ": " +
+                                why + ".");
   }
 }
 

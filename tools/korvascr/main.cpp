@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/files.h"
+#include "console/printable_text.h"
 #include "screen_design.h"
 
 namespace {
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   } catch (const korvascr::DesignError& e) {
-    std::fprintf(stderr, "korvascr: %s: %s\n", current.c_str(), e.what());
+    std::fprintf(stderr, "korvascr: %s: %s\n", korvalen::console::PrintableText(current).c_str(),
+                 korvalen::console::PrintableLines(e.what()).c_str());
     return 1;
   }
   std::fputs(kUsage, stderr);
