@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <bit>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -376,6 +379,51 @@ TEST_F(Command, FreshFolderDrawsANewOrderOnTheFirstStart) {
   EXPECT_NE(*console::ReadFileBytes(folder / "KORVALEN.QUE"), before);
   EXPECT_EQ(*console::ReadFileBytes(folder / "KORVALEN.CFG"), (std::vector<uint8_t>{1, 0}));
   EXPECT_TRUE(game.saveFailures.empty());
+}
+
+// An output that is an input, another output, or no regular file is refused before anything is
+// written: every file stays as it was.
+TEST_F(Command, NoOutputDestroysAnInputOrAnotherOutput) {
+  const fs::path tsv = folder / "my.tsv";
+  const fs::path ans = folder / "B.ANS";
+  Write(tsv, GoodRows());
+  ASSERT_EQ(Korvabank({"compile", tsv.string(), ans.string()}), 0) << err.str();
+  const std::string source = ReadText(tsv);
+  const std::string bank = ReadText(ans);
+  fs::create_symlink("B.ANS", folder / "link.ANS");
+  fs::create_hard_link(ans, folder / "hard.ANS");
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);
+  fs::create_directory(folder / "dir");
+  const std::string que = (folder / "NEW.QUE").string();
+  const std::string cfg = (folder / "NEW.CFG").string();
+  struct Refused {
+    std::vector<std::string> args;
+    std::string why;
+  };
+  const std::vector<Refused> cases = {
+      {{"compile", tsv.string(), tsv.string()}, "it is the input " + tsv.string()},
+      {{"compile", tsv.string(), (folder / "." / "my.tsv").string()}, "it is the input"},
+      {{"fresh", ans.string(), ans.string(), ans.string()}, "it is the input"},
+      {{"fresh", ans.string(), (folder / "link.ANS").string(), cfg}, "it is the input"},
+      {{"fresh", ans.string(), (folder / "hard.ANS").string(), cfg}, "it is the input"},
+      {{"fresh", ans.string(), que, que}, "it is also the output " + que},
+      {{"fresh", ans.string(), que, (folder / "fifo").string()}, "it is not a regular file"},
+      {{"compile", tsv.string(), (folder / "fifo").string()}, "it is not a regular file"},
+      {{"compile", tsv.string(), (folder / "dir").string()}, std::strerror(EISDIR)},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    EXPECT_EQ(Korvabank(c.args), 1);
+    EXPECT_NE(err.str().find("cannot be written: " + c.why), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("; nothing was written\n"), std::string::npos) << err.str();
+    EXPECT_EQ(ReadText(tsv), source);
+    EXPECT_EQ(ReadText(ans), bank);
+    EXPECT_FALSE(fs::exists(que));
+    EXPECT_FALSE(fs::exists(cfg));
+    EXPECT_EQ(fs::status(folder / "fifo").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_directory(folder / "dir"));
+  }
+  EXPECT_TRUE(fs::is_symlink(folder / "link.ANS"));
 }
 
 TEST(ShippedFiles, TheGameFolderHoldsTheStarterBank) {

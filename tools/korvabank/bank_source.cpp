@@ -10,6 +10,7 @@
 #include "console/cp437.h"
 #include "console/files.h"
 #include "game/base/game_state.h"
+#include "outputs.h"
 #include "questions/question_bank.h"
 
 namespace korvalen::korvabank {
@@ -382,6 +383,15 @@ std::optional<std::string> ReadText(const std::string& path, std::ostream& err) 
   return std::string(bytes->begin(), bytes->end());
 }
 
+// Before anything is read or written: no output may destroy an input or another output.
+bool OutputsUsable(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                   std::ostream& err) {
+  const std::string problem = OutputsProblem(inputs, outputs);
+  if (problem.empty()) return true;
+  err << "korvabank: " << problem << "; nothing was written\n";
+  return false;
+}
+
 bool Write(const std::string& path, std::span<const uint8_t> bytes, std::ostream& err) {
   const std::string why = console::WriteFileAtomically(path, bytes);
   if (why.empty()) return true;
@@ -395,6 +405,7 @@ void Report(const std::vector<Finding>& findings, std::ostream& err) {
 
 int Compile(const std::string& sourcePath, const std::string& outPath, std::ostream& out,
             std::ostream& err) {
+  if (!OutputsUsable({sourcePath}, {outPath}, err)) return 1;
   const auto text = ReadText(sourcePath, err);
   if (!text) return 1;
   const Source source = ReadSource(*text, sourcePath);
@@ -434,6 +445,7 @@ int Check(const std::string& sourcePath, bool strict, std::ostream& out, std::os
 
 int Fresh(const std::string& bankPath, const std::string& orderPath, const std::string& statePath,
           std::ostream& err) {
+  if (!OutputsUsable({bankPath}, {orderPath, statePath}, err)) return 1;
   const auto bytes = console::ReadFileBytes(bankPath);
   if (!bytes) {
     err << "korvabank: " << bankPath << " cannot be read\n";
