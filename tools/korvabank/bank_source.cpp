@@ -9,8 +9,8 @@
 
 #include "console/cp437.h"
 #include "console/files.h"
+#include "console/output_files.h"
 #include "game/base/game_state.h"
-#include "outputs.h"
 #include "questions/question_bank.h"
 
 namespace korvalen::korvabank {
@@ -386,7 +386,7 @@ std::optional<std::string> ReadText(const std::string& path, std::ostream& err) 
 // Before anything is read or written: no output may destroy an input or another output.
 bool OutputsUsable(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
                    std::ostream& err) {
-  const std::string problem = OutputsProblem(inputs, outputs);
+  const std::string problem = console::OutputsProblem(inputs, outputs);
   if (problem.empty()) return true;
   err << "korvabank: " << problem << "; nothing was written\n";
   return false;

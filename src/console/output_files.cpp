@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "outputs.h"
+#include "console/output_files.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 
 #include "console/files.h"
 
-namespace korvalen::korvabank {
+namespace korvalen::console {
 
 namespace {
 
@@ -40,7 +40,7 @@ std::string OutputsProblem(const std::vector<std::string>& inputs,
     const std::string& out = outputs[o];
     // The game's own rules for a file it rewrites: missing, or a regular file that may be written
     // (a link only to the player's own).
-    const console::WriteTarget target = console::ResolveWriteTarget(out);
+    const WriteTarget target = ResolveWriteTarget(out);
     if (!target.refusal.empty()) return out + " cannot be written: " + target.refusal;
     const Identity identity = IdentityOf(target.path);
     for (const std::string& in : inputs) {
@@ -56,4 +56,4 @@ std::string OutputsProblem(const std::vector<std::string>& inputs,
   return {};
 }
 
-}  // namespace korvalen::korvabank
+}  // namespace korvalen::console
