@@ -74,7 +74,8 @@ struct SignalCase {
 
 std::string CaseName(const SignalCase& c) {
   std::string name = PlaceName(c.place);
-  std::string signal = sigabbrev_np(c.signal);  // "INT"
+  const char* abbreviation = sigabbrev_np(c.signal);  // "INT"; none for a real-time signal
+  std::string signal = abbreviation ? abbreviation : "RTMIN" + std::to_string(c.signal - SIGRTMIN);
   for (char& letter : signal) letter = static_cast<char>(std::tolower(letter));
   name += "Sig" + signal;
   if (c.sender == Sender::kCtrlC) name += "FromCtrlC";
@@ -142,7 +143,7 @@ std::vector<SignalCase> AllCases() {
   // Every other signal whose default would end the program ends it as cleanly, Ctrl+\ included.
   cases.push_back({Place::kSpinner, SIGQUIT, Sender::kCtrlBackslash});
   for (int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR,
-                  SIGSTKFLT}) {
+                  SIGSTKFLT, SIGRTMIN + 1}) {
     cases.push_back({Place::kSpinner, sig});
   }
   cases.push_back({Place::kTitle, SIGUSR1});

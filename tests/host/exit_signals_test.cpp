@@ -139,8 +139,9 @@ TEST(ExitSignals, AreNotedForTheWaitTheFirstOneKept) {
 // Every signal that would end the program is noted for the wait, so the game ends cleanly as on
 // Ctrl+C; none of them ends the process by itself.
 TEST(ExitSignals, EveryOneThatWouldEndTheProgramIsNoted) {
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                        SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT}) {
+  for (const int sig :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+        SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
     EXPECT_EXIT(
         {
           InstallExitSignalHandlers();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/host/exit_signals.h"
 
+#include <algorithm>
+
 #include "console/host/restore_actions.h"
 #include "console/host/signal_wake.h"
 #include "console/program_end.h"
@@ -14,6 +16,13 @@ volatile sig_atomic_t gSignal = 0;  // the first exit signal that reached the ga
 struct sigaction gExitPrevious[std::size(kExitSignals)];
 struct sigaction gCrashPrevious[std::size(kCrashSignals)];
 struct sigaction gIgnoredPrevious[std::size(kIgnoredSignals)];
+// The real-time signals too end a program by default; their numbers are known only at run time.
+constexpr int kMostRealTimeSignals = 64;
+struct sigaction gRealTimePrevious[kMostRealTimeSignals];
+
+int RealTimeSignals() {
+  return std::min(SIGRTMAX - SIGRTMIN + 1, kMostRealTimeSignals);
+}
 bool gInstalled = false;
 
 void OnExitSignal(int sig) {
@@ -46,6 +55,11 @@ void InstallExitSignalHandlers() {
     if (gExitPrevious[i].sa_handler == SIG_IGN)
       sigaction(kExitSignals[i], &gExitPrevious[i], nullptr);
   }
+  for (int i = 0; i < RealTimeSignals(); ++i) {
+    sigaction(SIGRTMIN + i, &action, &gRealTimePrevious[i]);
+    if (gRealTimePrevious[i].sa_handler == SIG_IGN)
+      sigaction(SIGRTMIN + i, &gRealTimePrevious[i], nullptr);
+  }
   struct sigaction crash {};
   crash.sa_handler = OnCrashSignal;
   sigemptyset(&crash.sa_mask);
@@ -69,6 +83,8 @@ void RemoveExitSignalHandlers() {
     sigaction(kCrashSignals[i], &gCrashPrevious[i], nullptr);
   for (size_t i = 0; i < std::size(kIgnoredSignals); ++i)
     sigaction(kIgnoredSignals[i], &gIgnoredPrevious[i], nullptr);
+  for (int i = 0; i < RealTimeSignals(); ++i)
+    sigaction(SIGRTMIN + i, &gRealTimePrevious[i], nullptr);
 }
 
 int PendingExitSignal() {

@@ -12,6 +12,7 @@ namespace korvalen::console {
 
 // Every signal whose default would end the program without a core (and Ctrl+\'s SIGQUIT and the
 // CPU time limit's SIGXCPU, whose default would leave one): the game ends cleanly, as on Ctrl+C.
+// The real-time signals SIGRTMIN to SIGRTMAX, which end a program too, are handled alike.
 inline constexpr int kExitSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
                                        SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
                                        SIGIO,   SIGPWR,  SIGSTKFLT};
