@@ -153,6 +153,7 @@ TEST(CrashSafeWrites, TheGameKilledWhileItShufflesAtStartUp) {
     const int word = folder.SavedPosition();
     EXPECT_TRUE(word == 32767 || word == 1) << after << ": position " << word;
     const auto state = FileBytes(folder, "KORVALEN.CFG");
+    ASSERT_EQ(state.size(), 2 + kOtherStateBytes.size()) << after;
     EXPECT_EQ(std::vector<uint8_t>(state.begin() + 2, state.end()), kOtherStateBytes) << after;
     // The position 1 is saved only once the new order is in place.
     if (word == 1) {
@@ -232,6 +233,7 @@ void KillAtTheEndOfAGame(Ending ending, int delayUs, const std::string& after) {
     EXPECT_EQ(table, newTable) << after;
   }
   const auto state = FileBytes(folder, "KORVALEN.CFG");
+  ASSERT_EQ(state.size(), 2 + kOtherStateBytes.size()) << after;
   EXPECT_EQ(std::vector<uint8_t>(state.begin() + 2, state.end()), kOtherStateBytes) << after;
   ExpectTheGameStarts(folder, after);
 }

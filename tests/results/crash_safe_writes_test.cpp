@@ -376,12 +376,10 @@ TEST_F(CrashSafeWrites, TheWritersKilledAtRandomMomentsLeaveEveryFileWhole) {
     if (std::isupper(static_cast<unsigned char>(markers.back().what))) ++writesCut;
     CheckAfterKill(markers, known, after);
     if (HasFailure()) return;
-    known = FilesNow();
+    StartsOnThem(after);
+    if (HasFailure()) return;
+    known = FilesNow();  // the start may have drawn a new order
     next = markers.back().k + 1;
-    if (kill % 20 == 0) {
-      StartsOnThem(after);
-      known = FilesNow();  // the start may have drawn a new order
-    }
   }
   // Most kills must have struck in the middle of a write, or the test proved little.
   EXPECT_GT(writesCut, kKills / 2);
