@@ -5,18 +5,21 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "console/files.h"
 #include "console/host/restore_actions.h"
 #include "console/program_end.h"
+#include "support/sanitizers.h"
 
 namespace korvalen::console {
 namespace {
@@ -35,6 +38,18 @@ void SayModesBack() {
 void EndWithSeven() {
   _exit(7);
 }
+// Ended by the signal, as it would have ended without the game's handler. Under AddressSanitizer
+// the handler that was there before is the sanitizer's, which reports the fault signals it takes
+// (SIGSEGV, SIGBUS, SIGFPE) and exits with status 1: that is going on to it too.
+std::function<bool(int)> EndedBy(int sig) {
+  return [sig](int status) {
+    if (WIFSIGNALED(status)) return WTERMSIG(status) == sig;
+    const bool sanitizerTakes = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE;
+    return testing_support::kAddressSanitizer && sanitizerTakes && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 1;
+  };
+}
+
 void NoCore() {
   const rlimit none{0, 0};
   setrlimit(RLIMIT_CORE, &none);
@@ -51,7 +66,7 @@ TEST(CrashSignalsDeathTest, RestoreEveryActionThenEndByTheSignal) {
           raise(sig);
           _exit(0);
         },
-        ::testing::KilledBySignal(sig), "(screen back\nmodes back|modes back\nscreen back)")
+        EndedBy(sig), "(screen back\nmodes back|modes back\nscreen back)")
         << strsignal(sig);
   }
 }
@@ -67,7 +82,7 @@ TEST(CrashSignalsDeathTest, AnActionTakenAwayDoesNotRun) {
         raise(SIGSEGV);
         _exit(0);
       },
-      ::testing::KilledBySignal(SIGSEGV), "screen back");
+      EndedBy(SIGSEGV), "screen back");
 }
 
 void PreviousHandler(int) {

@@ -10,20 +10,12 @@
 
 #include <functional>
 
+#include "support/sanitizers.h"
+
 namespace korvalen::testing_support {
 
 // The sanitizers reserve terabytes of address space up front: a cap cannot work under them.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCanCapMemory = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kCanCapMemory = false;
-#else
-constexpr bool kCanCapMemory = true;
-#endif
-#else
-constexpr bool kCanCapMemory = true;
-#endif
+inline constexpr bool kCanCapMemory = !kAddressSanitizer;
 
 // True when `body` returned true in a child whose address space was capped at capBytes; an
 // exception (std::bad_alloc) or a crash there gives false. Without a cap (under the sanitizers)
