@@ -2,15 +2,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "bank_source.h"
 #include "console/console.h"
 #include "console/files.h"
 #include "console/virtual_platform.h"
+#include "fresh_folder.h"
 #include "game/base/game_state.h"
 #include "questions/question_bank.h"
 
@@ -355,27 +358,151 @@ TEST_F(Command, WrongCommandLinesShowTheUsage) {
   EXPECT_NE(err.str().find("cannot be read"), std::string::npos);
 }
 
-// A game folder as the build makes it: the first start draws a new order.
-TEST_F(Command, FreshFolderDrawsANewOrderOnTheFirstStart) {
-  const std::string ans = (folder / "KORVALEN.ANS").string();
-  ASSERT_EQ(Korvabank({"compile", kStarterBank.string(), ans}), 0) << err.str();
-  ASSERT_EQ(Korvabank({"fresh", ans, (folder / "KORVALEN.QUE").string(),
-                       (folder / "KORVALEN.CFG").string()}),
-            0)
+// --- A game folder for a bank: korvabank fresh ---
+
+std::vector<int> OrderOf(const std::vector<uint8_t>& bytes) {
+  std::vector<int> order;
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    order.push_back(static_cast<int>(std::bit_cast<float>(console::ReadLe32(bytes.data() + i))));
+  }
+  return order;
+}
+
+bool IsPermutation(std::vector<int> order, int count) {
+  std::sort(order.begin(), order.end());
+  for (int i = 0; i < count; ++i) {
+    if (static_cast<size_t>(i) >= order.size() || order[static_cast<size_t>(i)] != i + 1) {
+      return false;
+    }
+  }
+  return order.size() == static_cast<size_t>(count);
+}
+
+class Fresh : public Command {
+ protected:
+  Fresh() {
+    // The game's pictures and manual as an install holds them.
+    fs::create_directory(installed);
+    for (const char* name : kGameFiles) Write(installed / name, std::string("installed ") + name);
+    fs::create_directory(own);
+    Write(folder / "bank.tsv", GoodRows(45));
+    if (Korvabank({"compile", (folder / "bank.tsv").string(), bank.string()}) != 0) {
+      ADD_FAILURE() << err.str();
+    }
+  }
+  int Korvabank(const std::vector<std::string>& args) {
+    out.str("");
+    err.str("");
+    return korvabank::Run(args, out, err, {folder / "no-install", installed});
+  }
+  std::vector<uint8_t> Bytes(const fs::path& path) {
+    return console::ReadFileBytes(path).value_or(std::vector<uint8_t>{});
+  }
+
+  fs::path installed = folder / "installed";
+  fs::path own = folder / "own";
+  fs::path bank = own / "KORVALEN.ANS";
+};
+
+TEST_F(Fresh, MakesTheFolderWholeAndTheFirstStartPlaysAtOnce) {
+  // An old lower-case picture is replaced under its own name, as the game finds it.
+  Write(own / "korvalen.opn", "old title");
+  ASSERT_EQ(Korvabank({"fresh", bank.string()}), 0) << err.str();
+  EXPECT_TRUE(IsPermutation(OrderOf(Bytes(own / "KORVALEN.QUE")), 45));
+  EXPECT_EQ(Bytes(own / "KORVALEN.CFG"), (std::vector<uint8_t>{1, 0}));
+  EXPECT_EQ(ReadText(own / "KORVALEN.SCR"), "installed KORVALEN.SCR");
+  EXPECT_EQ(ReadText(own / "korvalen.opn"), "installed KORVALEN.OPN");
+  EXPECT_FALSE(fs::exists(own / "KORVALEN.OPN"));
+  EXPECT_EQ(ReadText(own / "KORVADOC.TXT"), "installed KORVADOC.TXT");
+
+  // The game resumes at position 1 of that order: no shuffle, not a click, the files unchanged.
+  console::VirtualPlatform platform;
+  console::Console con(platform);
+  Game game(con, own);
+  ReadSavedPosition(game);
+  const auto order = Bytes(own / "KORVALEN.QUE");
+  PrepareQuestionOrder(game);
+  EXPECT_EQ(game.state.questionPosition, 1);
+  EXPECT_TRUE(platform.SpeakerLog().empty());
+  EXPECT_EQ(Bytes(own / "KORVALEN.QUE"), order);
+  EXPECT_EQ(Bytes(own / "KORVALEN.CFG"), (std::vector<uint8_t>{1, 0}));
+}
+
+TEST_F(Fresh, EveryNewFolderGetsAnOrderOfItsOwn) {
+  std::set<std::vector<uint8_t>> orders;
+  for (int n = 0; n < 5; ++n) {
+    ASSERT_EQ(Korvabank({"fresh", bank.string()}), 0) << err.str();
+    orders.insert(Bytes(own / "KORVALEN.QUE"));
+  }
+  EXPECT_EQ(orders.size(), 5u);
+}
+
+TEST_F(Fresh, NamedOrderAndStateFiles) {
+  ASSERT_EQ(
+      Korvabank({"fresh", bank.string(), (folder / "a.que").string(), (folder / "a.cfg").string()}),
+      0)
       << err.str();
+  EXPECT_TRUE(IsPermutation(OrderOf(Bytes(folder / "a.que")), 45));
+  EXPECT_EQ(Bytes(folder / "a.cfg"), (std::vector<uint8_t>{1, 0}));
+  EXPECT_FALSE(fs::exists(own / "KORVALEN.QUE"));
+  EXPECT_TRUE(fs::exists(own / "KORVALEN.SCR"));
+}
+
+// The files the build ships, for a folder copied by hand: the game draws the order itself.
+TEST_F(Fresh, ShippedFilesLeaveTheDrawToTheGamesFirstStart) {
+  // The bank in the game's own folder: nothing to copy, though no picture is there yet.
+  const fs::path shipped = installed / "KORVALEN.ANS";
+  for (const char* name : kGameFiles) fs::remove(installed / name);
+  fs::copy_file(bank, shipped);
+  ASSERT_EQ(
+      Korvabank({"fresh", "--shipped", shipped.string(), (installed / "KORVALEN.QUE").string(),
+                 (installed / "KORVALEN.CFG").string()}),
+      0)
+      << err.str();
+  std::vector<int> identity(45);
+  for (int i = 0; i < 45; ++i) identity[static_cast<size_t>(i)] = i + 1;
+  EXPECT_EQ(OrderOf(Bytes(installed / "KORVALEN.QUE")), identity);
+  EXPECT_EQ(Bytes(installed / "KORVALEN.CFG"), (std::vector<uint8_t>{0xFF, 0x7F}));
+  EXPECT_FALSE(fs::exists(installed / "KORVALEN.SCR"));
 
   console::VirtualPlatform platform;
   console::Console con(platform);
-  Game game(con, folder);
+  Game game(con, installed);
   game.random.Pin(3);
   game.state.soundMode = SoundMode::kOff;
   ReadSavedPosition(game);
-  const auto before = *console::ReadFileBytes(folder / "KORVALEN.QUE");
   PrepareQuestionOrder(game);
   EXPECT_EQ(game.state.questionPosition, 1);
-  EXPECT_NE(*console::ReadFileBytes(folder / "KORVALEN.QUE"), before);
-  EXPECT_EQ(*console::ReadFileBytes(folder / "KORVALEN.CFG"), (std::vector<uint8_t>{1, 0}));
+  EXPECT_NE(OrderOf(Bytes(installed / "KORVALEN.QUE")), identity);
+  EXPECT_EQ(Bytes(installed / "KORVALEN.CFG"), (std::vector<uint8_t>{1, 0}));
   EXPECT_TRUE(game.saveFailures.empty());
+}
+
+TEST_F(Fresh, WithoutThePicturesNothingIsWritten) {
+  fs::remove(installed / "KORVADOC.TXT");
+  EXPECT_EQ(Korvabank({"fresh", bank.string()}), 1);
+  EXPECT_NE(err.str().find("were not found in " + (folder / "no-install").string() + " or " +
+                           installed.string()),
+            std::string::npos)
+      << err.str();
+  EXPECT_FALSE(fs::exists(own / "KORVALEN.QUE"));
+  EXPECT_FALSE(fs::exists(own / "KORVALEN.CFG"));
+  EXPECT_FALSE(fs::exists(own / "KORVALEN.SCR"));
+}
+
+TEST_F(Fresh, RefusesABankNoGameCanPlay) {
+  const fs::path small = own / "SMALL.ANS";
+  ASSERT_TRUE(console::WriteFileAtomically(
+                  small, BankBytes(ReadSource(GoodRows(39), "small.tsv").questions))
+                  .empty());
+  EXPECT_EQ(Korvabank({"fresh", small.string()}), 1);
+  EXPECT_NE(err.str().find("holds 39 questions; the game plays banks of 40 to 600"),
+            std::string::npos)
+      << err.str();
+  EXPECT_FALSE(fs::exists(own / "KORVALEN.QUE"));
+  EXPECT_EQ(Korvabank({"fresh", (own / "missing.ans").string()}), 1);
+  EXPECT_NE(err.str().find("cannot be read: No such file or directory"), std::string::npos)
+      << err.str();
 }
 
 TEST(ShippedFiles, TheGameFolderHoldsTheStarterBank) {

@@ -9,6 +9,7 @@
 
 #include "console/cp437.h"
 #include "console/files.h"
+#include "fresh_folder.h"
 #include "game/base/game_state.h"
 #include "questions/question_bank.h"
 
@@ -349,29 +350,15 @@ std::string StatisticsText(const Statistics& s) {
   return out.str();
 }
 
-std::vector<uint8_t> FreshOrderBytes(int count) {
-  std::vector<uint8_t> out;
-  for (int i = 1; i <= count; ++i) {
-    console::AppendLe32(out, std::bit_cast<uint32_t>(static_cast<float>(i)));
-  }
-  return out;
-}
-
-std::vector<uint8_t> FreshStateBytes() {
-  // 32767, the highest position: at or past the end of any order, so the game draws a new one.
-  std::vector<uint8_t> out;
-  console::AppendLe16(out, 0x7FFF);
-  return out;
-}
-
 namespace {
 
 constexpr const char* kUsage =
     "usage: korvabank compile SRC.tsv OUT.ANS   the question file from a source\n"
     "       korvabank dump IN.ANS               a question file back to a source, on stdout\n"
     "       korvabank check [--strict] SRC.tsv  the findings and statistics of a source\n"
-    "       korvabank fresh IN.ANS OUT.QUE OUT.CFG\n"
-    "                                           the order and state files of a new game folder\n";
+    "       korvabank fresh [--shipped] IN.ANS [OUT.QUE OUT.CFG]\n"
+    "                                           a game folder for the bank: a new order, the\n"
+    "                                           state at its start, the pictures and the manual\n";
 
 std::optional<std::string> ReadText(const std::string& path, std::ostream& err) {
   const auto bytes = console::ReadFileBytes(path);
@@ -432,30 +419,10 @@ int Check(const std::string& sourcePath, bool strict, std::ostream& out, std::os
   return source.findings.empty() ? 0 : 1;
 }
 
-int Fresh(const std::string& bankPath, const std::string& orderPath, const std::string& statePath,
-          std::ostream& err) {
-  const auto bytes = console::ReadFileBytes(bankPath);
-  if (!bytes) {
-    err << "korvabank: " << bankPath << " cannot be read\n";
-    return 1;
-  }
-  const Bank bank = ReadBank(*bytes, bankPath);
-  for (const auto& problem : bank.problems) err << problem << "\n";
-  if (!bank.problems.empty()) return 1;
-  const auto count = static_cast<int>(bank.questions.size());
-  if (count < kQuestionsPerGame || count > kMaxQuestions) {
-    err << bankPath << ": holds " << count << " questions; the game plays banks of "
-        << kQuestionsPerGame << " to " << kMaxQuestions << "\n";
-    return 1;
-  }
-  if (!Write(orderPath, FreshOrderBytes(count), err)) return 1;
-  if (!Write(statePath, FreshStateBytes(), err)) return 1;
-  return 0;
-}
-
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        const std::vector<std::filesystem::path>& gameFileFolders) {
   const std::string command = args.empty() ? "" : args[0];
   if (command == "compile" && args.size() == 3) return Compile(args[1], args[2], out, err);
   if (command == "dump" && args.size() == 2) return Dump(args[1], out, err);
@@ -465,7 +432,23 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (command == "check" && args.size() == 3 && args[1] == "--strict") {
     return Check(args[2], true, out, err);
   }
-  if (command == "fresh" && args.size() == 4) return Fresh(args[1], args[2], args[3], err);
+  if (command == "fresh") {
+    FreshRequest request;
+    request.gameFileFolders = gameFileFolders;
+    std::vector<std::string> files(args.begin() + 1, args.end());
+    if (!files.empty() && files[0] == "--shipped") {
+      request.shipped = true;
+      files.erase(files.begin());
+    }
+    if (files.size() == 1 || files.size() == 3) {
+      request.bank = files[0];
+      if (files.size() == 3) {
+        request.order = files[1];
+        request.state = files[2];
+      }
+      return Fresh(request, out, err);
+    }
+  }
   if (command == "--help" || command == "-h" || command == "help") {
     out << kUsage;
     return 0;
