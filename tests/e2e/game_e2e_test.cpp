@@ -295,8 +295,10 @@ TEST_P(WholeGame, TenRoundsForOnePlayerFromTheTitleToTheExitScreen) {
                           {25, 1, (round < 10 ? "Round  " : "Round ") + std::to_string(round)}}));
     if (way == Answer::kRight) {
       // Typed while the answers are shown alone: waiting in the buffer, it counts in the
-      // first second of the countdown, with nothing lost.
-      t.Send(std::string(1, *right));
+      // first second of the countdown, with nothing lost. In the first round it is typed as a
+      // small letter, before any countdown has switched the game's Caps Lock on: it counts all
+      // the same.
+      t.Send(std::string(1, round == 1 ? static_cast<char>(*right - 'A' + 'a') : *right));
       ASSERT_TRUE(t.WaitForText(3, 36, "CORRECT")) << t.Dump();
       // The score has counted up once the next turn's prompt (or the winner) is there.
       ASSERT_TRUE(t.WaitFor([&] {
