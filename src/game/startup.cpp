@@ -28,7 +28,7 @@ constexpr std::array<int, 5> kMonochromeTypes = {1, 2, 4, 6, 8};
 
 constexpr const char* kUsage =
     "Usage: korvalen [NOSOUND] [SOMESOUND] [NOCOLOR] [P:name]\n"
-    "       korvalen --help | --version\n"
+    "       korvalen -h | --help | -V | --version\n"
     "\n"
     "A text-mode sports-trivia quiz for one to four players who share a keyboard.\n"
     "\n"
@@ -93,8 +93,10 @@ StartOptions ScanOptions(std::string_view text) {
 
 std::optional<std::string> InformationRequested(const std::vector<std::string>& args) {
   if (args.size() != 1) return std::nullopt;
-  if (args[0] == "--help") return std::string(kUsage);
-  if (args[0] == "--version") return std::string("korvalen " KORVALEN_VERSION "\n");
+  if (args[0] == "--help" || args[0] == "-h") return std::string(kUsage);
+  if (args[0] == "--version" || args[0] == "-V") {
+    return std::string("korvalen " KORVALEN_VERSION "\n");
+  }
   return std::nullopt;
 }
 

@@ -194,19 +194,39 @@ TEST(CommandLine, TheNameIsCountedInTheCharactersTheGameShows) {
 }
 
 TEST(CommandLine, HelpAndVersionOnlyAsTheOnlyArgument) {
-  EXPECT_NE(InformationRequested({"--help"})->find("Usage: korvalen"), std::string::npos);
-  EXPECT_EQ(InformationRequested({"--version"})->rfind("korvalen ", 0), 0u);
-  EXPECT_FALSE(InformationRequested({"--help", "NOSOUND"}));
-  EXPECT_FALSE(InformationRequested({"--HELP"}));
-  EXPECT_FALSE(InformationRequested({}));
+  const std::string usage = *InformationRequested({"--help"});
+  const std::string version = *InformationRequested({"--version"});
+  EXPECT_NE(usage.find("Usage: korvalen"), std::string::npos);
+  EXPECT_EQ(version.rfind("korvalen ", 0), 0u);
+  EXPECT_EQ(InformationRequested({"-h"}), usage);
+  EXPECT_EQ(InformationRequested({"-V"}), version);
+  // Anything else is a DOS command line: words anywhere, P: to the end of the line.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help", "NOSOUND"},
+                                             {"--HELP"},
+                                             {},
+                                             {"-H"},
+                                             {"-v"},
+                                             {"-h", "-V"},
+                                             {"P:-h"},
+                                             {"-hNOSOUND"},
+                                             {"--nosound"}}) {
+    EXPECT_FALSE(InformationRequested(args)) << ::testing::PrintToString(args);
+  }
+  // "--nosound" holds NOSOUND once it is upper-cased; "P:" takes the rest of the line, -h and all.
+  EXPECT_EQ(ScanOptions(CommandLineText({"--nosound"})).soundMode, SoundMode::kOff);
+  EXPECT_EQ(ScanOptions(CommandLineText({"P:-h"})).presetName, "-H");
+  EXPECT_EQ(ScanOptions(CommandLineText({"-h", "NOSOUND"})).soundMode, SoundMode::kOff);
 }
 
 TEST_F(StartupTest, HelpIsPrintedWithoutShowingAnything) {
-  const RunOutcome outcome = Run({"--help"});
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_NE(outcome.output.find("NOSOUND"), std::string::npos);
-  EXPECT_EQ(recorder.ShowCount(), 0);
-  EXPECT_FALSE(handOver);
+  for (const char* ask : {"--help", "-h"}) {
+    const RunOutcome outcome = Run({ask});
+    EXPECT_EQ(outcome.status, 0) << ask;
+    EXPECT_NE(outcome.output.find("NOSOUND"), std::string::npos) << ask;
+    EXPECT_EQ(recorder.ShowCount(), 0) << ask;
+    EXPECT_FALSE(handOver) << ask;
+  }
 }
 
 TEST_F(StartupTest, TooLongANameShowsTheCommandLineErrorAndExitsWithStatusTwo) {

@@ -162,6 +162,8 @@ check "the shipped bank is on the list of shipped banks" \
 
 # --version and --help need no game folder.
 check "--version prints the version" sh -c "HOME='$home' '$launcher' --version | grep -q '^korvalen '"
+check "-V prints the version" sh -c "HOME='$home' '$launcher' -V | grep -q '^korvalen '"
+check "-h prints the usage" sh -c "HOME='$home' '$launcher' -h | grep -q '^Usage: korvalen'"
 check "--version makes no game folder" test ! -e "$folder"
 
 # --- First start, from a folder of no game: the per-user folder is made and seeded ---
