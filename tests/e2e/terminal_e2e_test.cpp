@@ -531,14 +531,31 @@ TEST(Ending, NoTerminalToRunInIsANotice) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
-TEST(Ending, AnUnknownTerminalIsANotice) {
-  PtyTerminal term(KeyEcho("no-such-terminal"));
+// A terminal the game cannot be drawn on is refused as one that is not known at all: the same
+// notice, status 1, nothing drawn and the terminal's modes untouched.
+class RefusedTerminal : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RefusedTerminal, IsANotice) {
+  PtyTerminal term(KeyEcho(GetParam()));
   auto status = term.WaitExit();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->Status(), 1);
-  EXPECT_TRUE(term.ScreenContains("TERM=no-such-terminal")) << term.Dump();
+  EXPECT_TRUE(term.ScreenContains("Korvalen cannot use this terminal (TERM=" + GetParam() + ")."))
+      << term.Dump();
+  EXPECT_EQ(term.Output().find('\x1b'), std::string::npos) << "something was drawn";
   EXPECT_TRUE(term.Modes().c_lflag & ECHO);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ending, RefusedTerminal,
+                         // Unknown; no cursor addressing and no clearing; a printing terminal;
+                         // clearing without cursor addressing.
+                         ::testing::Values("no-such-terminal", "dumb", "lpr", "glasstty"),
+                         [](const ::testing::TestParamInfo<std::string>& terminal) {
+                           std::string name;
+                           for (char c : terminal.param)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 // --- The speaker ---
 
