@@ -10,6 +10,7 @@
 #include "console/program_end.h"
 #include "game/base/sound_cues.h"
 #include "help/trivhelp.h"
+#include "questions/bank_files.h"
 #include "questions/question_bank.h"
 
 #ifndef KORVALEN_VERSION
@@ -50,7 +51,16 @@ bool IsMonochromeType(int displayType) {
 }
 
 void LoadImage(Game& game, const char* name, console::ScreenImage& image) {
-  console::LoadScreenImage(console::FindDataFile(game.folder, name).string(), image);
+  const auto path = console::FindDataFile(game.folder, name);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    // Named as the player finds it, with the command that puts the game's pictures there.
+    throw console::FatalError("File not found",
+                              "LoadScreenImage (" + bank_files::ShownPath(game, path) + ").  " +
+                                  bank_files::FreshCommand(game) + " puts the pictures in " +
+                                  bank_files::FolderText(game) + ", with a new question order.");
+  }
+  console::LoadScreenImage(path.string(), image);
 }
 
 std::string Line(const std::string& text) {

@@ -346,6 +346,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The ways out ---
 
+// The row of "Hit any key to return to system" below a fatal error report; 0 when there is none.
+int PromptRow(const ScreenImage& screen) {
+  for (int row = 1; row <= 25; ++row) {
+    if (RowText(screen, row, 1, 31) == "Hit any key to return to system") return row;
+  }
+  return 0;
+}
+
 class MissingImageTest : public StartupTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MissingImageTest, IsAFatalErrorNamingTheFileBeforeAnythingOfTheGameShows) {
@@ -358,11 +366,20 @@ TEST_P(MissingImageTest, IsAFatalErrorNamingTheFileBeforeAnythingOfTheGameShows)
   const ScreenImage& screen = recorder.Screen();
   EXPECT_EQ(RowText(screen, 1).find("File not found in"), 0u) << RowText(screen, 1);
   EXPECT_NE(RowText(screen, 1).find(GetParam()), std::string::npos);
-  EXPECT_EQ(RowText(screen, 3, 1, 31), "Hit any key to return to system");
+  // One row below the report, however many rows its paths take.
+  EXPECT_GE(PromptRow(screen), 3);
+  EXPECT_EQ(RowText(screen, PromptRow(screen) - 1), std::string(80, ' '));
   // The report waited for the key.
   EXPECT_EQ(recorder.PendingKeys(), 0u);
   EXPECT_NE(outcome.errors.find("File not found"), std::string::npos);
   EXPECT_NE(outcome.errors.find(GetParam()), std::string::npos);
+  // Where the picture was looked for, and the command that puts the pictures there.
+  const std::string shownFolder = fs::absolute(folder).lexically_normal().string();
+  EXPECT_NE(outcome.errors.find("File not found in LoadScreenImage (" + shownFolder + "/" +
+                                GetParam() + ").  korvabank fresh " + shownFolder +
+                                "/KORVALEN.ANS puts the pictures in " + shownFolder),
+            std::string::npos)
+      << outcome.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MissingImageTest,
@@ -373,7 +390,7 @@ TEST_F(StartupTest, AFatalErrorReportDoesNotWaitForATerminalThatHasGone) {
   recorder.hangUpWhenIdle = true;
   const RunOutcome outcome = Run({});
   EXPECT_EQ(outcome.status, kStatusFailure);
-  EXPECT_EQ(RowText(recorder.Screen(), 3, 1, 31), "Hit any key to return to system");
+  EXPECT_GE(PromptRow(recorder.Screen()), 3);
 }
 
 TEST_F(StartupTest, AnImageShorterThanItsHeaderSaysIsAFatalError) {
