@@ -111,7 +111,7 @@ TEST(ReadSource, RefusesBadRowsEachWithFileLineAndReason) {
       {"Who?\tA\tB\t\tD\tA\tgolf\tfact", "answer C is empty"},
       {"Who?\tA\tB\tC\t   \tA\tgolf\tfact", "answer D is empty"},
       {"Who?\tA\tB\tC\tD\tE\tgolf\tfact", "the letter is \"E\"; it must be A, B, C or D"},
-      {"Who?\tA\tB\tC\tD\ta\tgolf\tfact", "the letter is \"a\"; it must be A, B, C or D"},
+      {"Who?\tA\tB\tC\tD\te\tgolf\tfact", "the letter is \"e\"; it must be A, B, C or D"},
       {"Who?\tA\tB\tC\tD\tAB\tgolf\tfact", "the letter is \"AB\"; it must be A, B, C or D"},
       {"Who?\tA\tB\tC\tD\t\tgolf\tfact", "the letter is \"\"; it must be A, B, C or D"},
       {"Who won in 1966 \xe2\x80\x93 and how?\tA\tB\tC\tD\tA\tgolf\tfact",
@@ -174,6 +174,20 @@ TEST(ReadSource, CommentsBlankLinesLineEndingsAndOptionalColumns) {
   EXPECT_EQ(first.answerTexts[0], "Germany                 ");
   EXPECT_EQ(first.category, "");
   EXPECT_EQ(source.questions[1].category, "football");
+}
+
+TEST(ReadSource, ASmallLetterIsTakenAsItsCapitalAndAByteOrderMarkIsSkipped) {
+  // A byte-order mark before the very first question, which is no comment.
+  const std::string text = "\xEF\xBB\xBFWho won in 1958?\tBrazil\tSweden\tFrance\tWales\tb\n" +
+                           GoodRows(38) + "Who won in 1962?\tBrazil\tChile\tItaly\tSpain\t d \n";
+  const Source source = ReadSource(text, "bank.tsv");
+  ASSERT_TRUE(source.findings.empty()) << Texts(source.findings)[0];
+  ASSERT_EQ(source.questions.size(), 40u);
+  EXPECT_EQ(source.questions[0].line, 1);
+  EXPECT_EQ(source.questions[0].questionLines[0], "Who won in 1958?                    ");
+  EXPECT_EQ(source.questions[0].answerLetter, 'B');
+  EXPECT_EQ(source.questions[39].answerLetter, 'D');
+  EXPECT_EQ(BankBytes(source.questions)[2 + 205 - 1], 'B');
 }
 
 TEST(ReadSource, WidthsCountCodePage437Characters) {
@@ -241,7 +255,7 @@ TEST(ReadBank, DumpsForeignPaddingAndTellsDamage) {
   record.replace(0, 8, "Who won?");
   record.replace(108, 3, "Ali");
   record.replace(132, 7, "Frazier");
-  record.replace(156, 6, "Foreman");
+  record.replace(156, 7, "Foreman");
   record.replace(180, 6, "Norton");
   record[204] = 'A';
   for (int i = 0; i < 40; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
@@ -348,14 +362,77 @@ TEST_F(Command, CheckTellsFindingsAndStatistics) {
   EXPECT_NE(out.str().find("2 findings"), std::string::npos);
 }
 
+TEST_F(Command, DumpOfAFileThatIsNoBankPrintsNothing) {
+  const std::string source = GoodRows();
+  const auto bank = BankBytes(ReadSource(source, "x").questions);
+  std::vector<uint8_t> order;  // an order file of 45 values: its first word reads 0
+  for (int i = 1; i <= 45; ++i) console::AppendLe32(order, std::bit_cast<uint32_t>(float(i)));
+  std::vector<uint8_t> image = {0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F};  // a screen image
+  for (int i = 0; i < 2000; ++i) image.insert(image.end(), {0xDB, 0x1E});
+  std::vector<uint8_t> letterless = bank;
+  letterless[2 + 3 * 205 - 1] = ' ';  // record 3 ends in no letter
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"source", std::vector<uint8_t>(source.begin(), source.end()),
+       "the question count reads 26711; a bank holds at most 600"},
+      {"order", order, "the question count reads 0"},
+      {"image", image, "record 1 does not end in a letter A to D"},
+      {"letterless", letterless, "record 3 does not end in a letter A to D"},
+      {"empty", {}, "too short to hold a question count"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder / (c.name + ".ans");
+    ASSERT_TRUE(console::WriteFileAtomically(file, c.bytes).empty());
+    EXPECT_EQ(Korvabank({"dump", file.string()}), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), file.string() + ": " + c.problem + "\nkorvabank: " + file.string() +
+                             " is not a question bank\n");
+  }
+  // A bank cut short is still a bank: dumped as far as it goes, with status 1.
+  const fs::path cut = folder / "cut.ans";
+  ASSERT_TRUE(
+      console::WriteFileAtomically(cut, std::span<const uint8_t>(bank.data(), bank.size() - 205))
+          .empty());
+  EXPECT_EQ(Korvabank({"dump", cut.string()}), 1);
+  const std::string dumped = out.str();
+  EXPECT_EQ(std::count(dumped.begin(), dumped.end(), '\n'), 39);
+  EXPECT_EQ(err.str(), cut.string() + ": its count says 40 questions, but it holds only 39\n");
+}
+
+TEST_F(Command, AFileThatCannotBeReadIsToldWithTheSystemsReason) {
+  fs::create_directory(folder / "folder.tsv");
+  struct Case {
+    std::vector<std::string> args;
+    std::string told;
+  };
+  const std::string missing = (folder / "missing.tsv").string();
+  const std::string directory = (folder / "folder.tsv").string();
+  const std::vector<Case> cases = {
+      {{"check", missing}, missing + " cannot be read: No such file or directory"},
+      {{"compile", missing, (folder / "out.ans").string()},
+       missing + " cannot be read: No such file or directory"},
+      {{"dump", directory}, directory + " cannot be read: Is a directory"},
+      {{"check", "--strict", directory}, directory + " cannot be read: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(Korvabank(c.args), 1);
+    EXPECT_EQ(err.str(), "korvabank: " + c.told + "\n");
+  }
+  EXPECT_FALSE(fs::exists(folder / "out.ans"));
+}
+
 TEST_F(Command, WrongCommandLinesShowTheUsage) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"compile", "a.tsv"}, {"check"}, {"check", "--strict"}, {"dump"}, {"build", "x"}}) {
     EXPECT_EQ(Korvabank(args), 2);
     EXPECT_TRUE(err.str().starts_with("usage: korvabank")) << err.str();
   }
-  EXPECT_EQ(Korvabank({"check", (folder / "missing.tsv").string()}), 1);
-  EXPECT_NE(err.str().find("cannot be read"), std::string::npos);
 }
 
 // --- A game folder for a bank: korvabank fresh ---

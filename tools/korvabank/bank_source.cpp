@@ -203,6 +203,9 @@ Source ReadSource(std::string_view text, const std::string& fileName, bool stric
     const std::string letter = Trimmed(columns[5]);
     if (letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'D') {
       question.answerLetter = letter[0];
+    } else if (letter.size() == 1 && letter[0] >= 'a' && letter[0] <= 'd') {
+      // The game's record holds the capital.
+      question.answerLetter = static_cast<char>(letter[0] - 'a' + 'A');
     } else {
       refuse("the letter is \"" + letter + "\"; it must be A, B, C or D");
     }
@@ -269,14 +272,20 @@ std::vector<uint8_t> BankBytes(const std::vector<BankQuestion>& questions) {
 
 Bank ReadBank(std::span<const uint8_t> bytes, const std::string& fileName) {
   Bank bank;
-  if (bytes.size() < 2) {
-    bank.problems.push_back(fileName + ": too short to hold a question count");
-    return bank;
-  }
+  // No bank at all: what is wrong, and no records.
+  auto noBank = [&fileName](const std::string& problem) {
+    Bank none;
+    none.problems.push_back(fileName + ": " + problem);
+    none.isBank = false;
+    return none;
+  };
+  if (bytes.size() < 2) return noBank("too short to hold a question count");
   const auto count = static_cast<int16_t>(console::ReadLe16(bytes.data()));
-  if (count < 0) {
-    bank.problems.push_back(fileName + ": the question count reads " + std::to_string(count));
-    return bank;
+  if (count < 0) return noBank("the question count reads " + std::to_string(count));
+  if (count == 0) return noBank("the question count reads 0");
+  if (count > kMaxQuestions) {
+    return noBank("the question count reads " + std::to_string(count) + "; a bank holds at most " +
+                  std::to_string(kMaxQuestions));
   }
   const size_t records = (bytes.size() - 2) / kRecordSize;
   if (records < static_cast<size_t>(count)) {
@@ -294,6 +303,10 @@ Bank ReadBank(std::span<const uint8_t> bytes, const std::string& fileName) {
       q.answerTexts[i].assign(record + 3 * kQuestionLineWidth + i * kAnswerWidth, kAnswerWidth);
     }
     q.answerLetter = record[kRecordSize - 1];
+    // Every record of a bank ends in its letter; a file whose records do not is something else.
+    if (std::string_view("ABCDabcd").find(q.answerLetter) == std::string_view::npos) {
+      return noBank("record " + std::to_string(r + 1) + " does not end in a letter A to D");
+    }
     bank.questions.push_back(q);
   }
   return bank;
@@ -360,12 +373,17 @@ constexpr const char* kUsage =
     "                                           a game folder for the bank: a new order, the\n"
     "                                           state at its start, the pictures and the manual\n";
 
+// The whole file; when it cannot be read, the system's reason is told and there is nothing.
+std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path, std::ostream& err) {
+  std::string why;
+  auto bytes = console::ReadFileBytes(path, &why);
+  if (!bytes) err << "korvabank: " << path << " cannot be read: " << why << "\n";
+  return bytes;
+}
+
 std::optional<std::string> ReadText(const std::string& path, std::ostream& err) {
-  const auto bytes = console::ReadFileBytes(path);
-  if (!bytes) {
-    err << "korvabank: " << path << " cannot be read\n";
-    return std::nullopt;
-  }
+  const auto bytes = ReadBytes(path, err);
+  if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }
 
@@ -397,12 +415,15 @@ int Compile(const std::string& sourcePath, const std::string& outPath, std::ostr
 }
 
 int Dump(const std::string& bankPath, std::ostream& out, std::ostream& err) {
-  const auto bytes = console::ReadFileBytes(bankPath);
-  if (!bytes) {
-    err << "korvabank: " << bankPath << " cannot be read\n";
+  const auto bytes = ReadBytes(bankPath, err);
+  if (!bytes) return 1;
+  const Bank bank = ReadBank(*bytes, bankPath);
+  // A file that is no bank at all gives no rows: nothing of it reaches the output.
+  if (!bank.isBank) {
+    for (const auto& problem : bank.problems) err << problem << "\n";
+    err << "korvabank: " << bankPath << " is not a question bank\n";
     return 1;
   }
-  const Bank bank = ReadBank(*bytes, bankPath);
   out << DumpSource(bank.questions);
   for (const auto& problem : bank.problems) err << problem << "\n";
   return bank.problems.empty() ? 0 : 1;

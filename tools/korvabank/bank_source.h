@@ -56,10 +56,13 @@ std::optional<std::array<std::string, 3>> WrapQuestion(std::string_view cp437);
 // The question file: the count, then the 205-byte records.
 std::vector<uint8_t> BankBytes(const std::vector<BankQuestion>& questions);
 
+// A question file as read. A bank cut short keeps the records found; a file that is no bank at all
+// (no count, a count below 1 or above 600, a record that does not end in a letter A to D) keeps
+// none.
 struct Bank {
   std::vector<BankQuestion> questions;
-  std::vector<std::string>
-      problems;  // a damaged file: what is wrong (the records found still come)
+  std::vector<std::string> problems;  // what is wrong with the file
+  bool isBank = true;
 };
 Bank ReadBank(std::span<const uint8_t> bytes, const std::string& fileName);
 
