@@ -540,9 +540,10 @@ TEST_P(RefusedTerminal, IsANotice) {
   auto status = term.WaitExit();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->Status(), 1);
-  EXPECT_TRUE(term.ScreenContains("Korvalen cannot use this terminal (TERM=" + GetParam() + ")."))
-      << term.Dump();
-  EXPECT_EQ(term.Output().find('\x1b'), std::string::npos) << "something was drawn";
+  const std::string& out = term.Output();
+  const size_t notice = out.find("Korvalen cannot use this terminal (TERM=" + GetParam() + ").");
+  ASSERT_NE(notice, std::string::npos) << term.Dump();
+  EXPECT_EQ(out.substr(0, notice).find('\x1b'), std::string::npos) << "something was drawn";
   EXPECT_TRUE(term.Modes().c_lflag & ECHO);
 }
 

@@ -96,9 +96,11 @@ bool HasCapability(const char* name) {
 // known terminal is left to curses, which refuses it itself.
 bool TerminalCannotShowTheGame() {
   int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
-  const bool cannot = !HasCapability("cup") || !HasCapability("clear") || tigetflag("hc") > 0;
-  del_curterm(cur_term);
+  // Curses itself says 1 for a hardcopy terminal.
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return error == 1;
+  const bool cannot = !HasCapability("cup") || !HasCapability("clear");
+  // Curses sets the terminal up again as it starts; a refused one is kept as it is until the end.
+  if (!cannot) del_curterm(cur_term);
   return cannot;
 }
 
