@@ -22,23 +22,38 @@ namespace {
 bool Strikes(FileStep step);
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path, size_t limit) {
+std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path, std::string* why,
+                                                  size_t limit) {
+  auto fail = [&](int error) -> std::optional<std::vector<uint8_t>> {
+    if (why != nullptr) *why = std::strerror(error);
+    return std::nullopt;
+  };
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  if (Strikes(FileStep::kRead)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> data;
-  // Read in pieces, so that only what the file holds (up to the limit) is ever held in memory.
-  constexpr size_t kPiece = 64 * 1024;
-  while (data.size() < limit && in) {
-    const size_t at = data.size();
-    const size_t want = std::min(kPiece, limit - at);
-    data.resize(at + want);
-    in.read(reinterpret_cast<char*>(data.data() + at), static_cast<std::streamsize>(want));
-    data.resize(at + static_cast<size_t>(in.gcount()));
+  const fs::file_status status = fs::status(path, ec);
+  if (ec) return fail(ec.value());
+  if (fs::is_directory(status)) return fail(EISDIR);
+  if (!fs::is_regular_file(status)) {
+    if (why != nullptr) *why = "not a regular file";
+    return std::nullopt;
   }
-  if (in.bad()) return std::nullopt;
+  if (Strikes(FileStep::kRead)) return fail(errno);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  // Only what the file holds up to the limit is ever held in memory.
+  std::vector<uint8_t> data;
+  uint8_t buffer[65536];
+  while (data.size() < limit) {
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - data.size()));
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return fail(error);
+    }
+    data.insert(data.end(), buffer, buffer + got);
+  }
+  ::close(fd);
   return data;
 }
 

@@ -14,10 +14,13 @@
 
 namespace korvalen::console {
 
-// The whole file, or its first `limit` bytes when it is longer; nothing when it is no regular file
-// or cannot be read. A reader of a format asks for what the format can hold (and one byte more,
-// to tell a longer file), so a file of any size costs no more than one of the right size.
+// The whole file, or its first `limit` bytes when it is longer; nothing when it cannot be read,
+// and then `why` (when given) holds the system's reason ("No such file or directory", "Is a
+// directory", "Permission denied", ...). A reader of a format asks for what the format can hold
+// (and one byte more, to tell a longer file), so a file of any size costs no more than one of the
+// right size.
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path,
+                                                  std::string* why = nullptr,
                                                   size_t limit = SIZE_MAX);
 
 // Where a write of a file's name goes, decided before anything is written. A missing file is made;

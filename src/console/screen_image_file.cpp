@@ -33,7 +33,7 @@ void LoadScreenImage(const std::string& fileName, ScreenImage& image) {
   if (!std::filesystem::is_regular_file(fileName, ec))
     throw FatalError("Not a regular file", where);
   // The header and at most the 4000 bytes of cells: whatever follows is never used.
-  const auto bytes = ReadFileBytes(fileName, 7 + static_cast<size_t>(kCellCount) * 2);
+  const auto bytes = ReadFileBytes(fileName, nullptr, 7 + static_cast<size_t>(kCellCount) * 2);
   if (!bytes) throw FatalError("File cannot be read", where);
   const std::string error = ReadScreenImageBytes(*bytes, image);
   if (!error.empty()) throw FatalError(error, where);

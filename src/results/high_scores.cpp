@@ -201,7 +201,7 @@ void UpdateHighScores(Game& game) {
   std::string unreadable;
   if (fs::exists(status)) {
     // One byte past the limit tells a table that runs on beyond it.
-    stored = console::ReadFileBytes(path, kHighScoreReadLimit + 1);
+    stored = console::ReadFileBytes(path, nullptr, kHighScoreReadLimit + 1);
     // A table that is there but cannot be read is kept as it is rather than replaced by this
     // game's.
     if (!stored && fs::is_regular_file(status)) unreadable = ReadFailure(path);

@@ -149,7 +149,7 @@ TEST(ReadFileBytes, ReadsAtMostTheLimit) {
   std::ofstream(path, std::ios::binary) << text;
   for (size_t limit : {size_t{0}, size_t{1}, size_t{65536}, size_t{65537}, size_t{199999},
                        size_t{200000}, size_t{500000}}) {
-    const auto bytes = ReadFileBytes(path, limit);
+    const auto bytes = ReadFileBytes(path, nullptr, limit);
     ASSERT_TRUE(bytes.has_value()) << limit;
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), text.substr(0, limit)) << limit;
   }

@@ -5,21 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "console/files.h"
 #include "console/host/restore_actions.h"
 #include "console/program_end.h"
-#include "support/sanitizers.h"
 
 namespace korvalen::console {
 namespace {
@@ -38,35 +35,26 @@ void SayModesBack() {
 void EndWithSeven() {
   _exit(7);
 }
-// Ended by the signal, as it would have ended without the game's handler. Under AddressSanitizer
-// the handler that was there before is the sanitizer's, which reports the fault signals it takes
-// (SIGSEGV, SIGBUS, SIGFPE) and exits with status 1: that is going on to it too.
-std::function<bool(int)> EndedBy(int sig) {
-  return [sig](int status) {
-    if (WIFSIGNALED(status)) return WTERMSIG(status) == sig;
-    const bool sanitizerTakes = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE;
-    return testing_support::kAddressSanitizer && sanitizerTakes && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 1;
-  };
-}
-
-void NoCore() {
+// No core file, and the signal's default action as what the game finds before it: a sanitizer
+// puts handlers of its own on SIGSEGV, SIGBUS and SIGFPE, which would report and exit instead.
+void NoCoreAndDefaultAction(int sig) {
   const rlimit none{0, 0};
   setrlimit(RLIMIT_CORE, &none);
+  signal(sig, SIG_DFL);
 }
 
 TEST(CrashSignalsDeathTest, RestoreEveryActionThenEndByTheSignal) {
   for (const int sig : kCrashSignals) {
     EXPECT_EXIT(
         {
-          NoCore();
+          NoCoreAndDefaultAction(sig);
           AddRestoreAction(SayScreenBack);
           AddRestoreAction(SayModesBack);
           InstallExitSignalHandlers();
           raise(sig);
           _exit(0);
         },
-        EndedBy(sig), "(screen back\nmodes back|modes back\nscreen back)")
+        ::testing::KilledBySignal(sig), "(screen back\nmodes back|modes back\nscreen back)")
         << strsignal(sig);
   }
 }
@@ -74,7 +62,7 @@ TEST(CrashSignalsDeathTest, RestoreEveryActionThenEndByTheSignal) {
 TEST(CrashSignalsDeathTest, AnActionTakenAwayDoesNotRun) {
   EXPECT_EXIT(
       {
-        NoCore();
+        NoCoreAndDefaultAction(SIGSEGV);
         AddRestoreAction(EndWithSeven);
         AddRestoreAction(SayScreenBack);
         RemoveRestoreAction(EndWithSeven);
@@ -82,7 +70,7 @@ TEST(CrashSignalsDeathTest, AnActionTakenAwayDoesNotRun) {
         raise(SIGSEGV);
         _exit(0);
       },
-      EndedBy(SIGSEGV), "screen back");
+      ::testing::KilledBySignal(SIGSEGV), "screen back");
 }
 
 void PreviousHandler(int) {
