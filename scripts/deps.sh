@@ -3,8 +3,8 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 packages=(cmake make g++ pkg-config libncurses-dev ncurses-term libsdl2-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libvterm-dev tmux clang libclang-rt-dev unifont libx11-dev xvfb xdotool
-          imagemagick)
+          libbenchmark-dev libvterm-dev tmux clang libclang-rt-dev clang-format-14 clang-tidy-14
+          unifont libx11-dev xvfb xdotool imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,13 +3,16 @@
 
 #include <array>
 #include <exception>
+#include <new>
 
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/files.h"
+#include "console/printable_text.h"
 #include "console/program_end.h"
 #include "game/base/sound_cues.h"
 #include "help/trivhelp.h"
+#include "questions/bank_files.h"
 #include "questions/question_bank.h"
 
 #ifndef KORVALEN_VERSION
@@ -29,7 +32,7 @@ constexpr std::array<int, 5> kMonochromeTypes = {1, 2, 4, 6, 8};
 constexpr const char* kUsage =
     "Usage: korvalen [--window[=square] | --terminal]\n"
     "                [NOSOUND] [SOMESOUND] [NOCOLOR] [P:name]\n"
-    "       korvalen --help | --version\n"
+    "       korvalen -h | --help | -V | --version\n"
     "\n"
     "A text-mode sports-trivia quiz for one to four players who share a keyboard.\n"
     "\n"
@@ -57,7 +60,16 @@ bool IsMonochromeType(int displayType) {
 }
 
 void LoadImage(Game& game, const char* name, console::ScreenImage& image) {
-  console::LoadScreenImage(console::FindDataFile(game.folder, name).string(), image);
+  const auto path = console::FindDataFile(game.folder, name);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    // Named as the player finds it, with the command that puts the game's pictures there.
+    throw console::FatalError("File not found",
+                              "LoadScreenImage (" + bank_files::ShownPath(game, path) + ").  " +
+                                  bank_files::FreshCommand(game) + " puts the pictures in " +
+                                  bank_files::FolderText(game) + ", with a new question order.");
+  }
+  console::LoadScreenImage(path.string(), image);
 }
 
 std::string Line(const std::string& text) {
@@ -127,8 +139,10 @@ bool DisplayNamed(const char* display, const char* waylandDisplay) {
 
 std::optional<std::string> InformationRequested(const std::vector<std::string>& args) {
   if (args.size() != 1) return std::nullopt;
-  if (args[0] == "--help") return std::string(kUsage);
-  if (args[0] == "--version") return std::string("korvalen " KORVALEN_VERSION "\n");
+  if (args[0] == "--help" || args[0] == "-h") return std::string(kUsage);
+  if (args[0] == "--version" || args[0] == "-V") {
+    return std::string("korvalen " KORVALEN_VERSION "\n");
+  }
   return std::nullopt;
 }
 
@@ -211,6 +225,17 @@ RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::strin
     }
   };
 
+  // Every end that is not the game's own (a signal, a notice, an error) saves the position reached
+  // once the order is ready, so that the next run does not ask the same questions again.
+  auto savePosition = [&] {
+    if (!orderReady) return;
+    try {
+      SaveQuestionPosition(game);
+    } catch (const std::exception& e) {
+      game.saveFailures.push_back(e.what());
+    }
+  };
+
   try {
     const StartOptions options = ScanOptions(CommandLineText(args));
     if (options.nameTooLong) {
@@ -226,22 +251,25 @@ RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::strin
   } catch (const console::Notice& notice) {
     outcome.status = notice.status() != 0 ? notice.status() : kStatusFailure;
     outcome.errors += Line(std::string("korvalen: ") + notice.what());
+    // A question file cut short in the middle of a game: the questions asked stay asked.
+    savePosition();
   } catch (const console::SignalExit& signal) {
     outcome.status = 128 + signal.signal;
-    if (orderReady) {
-      // So that the next run does not ask the same questions again.
-      try {
-        SaveQuestionPosition(game);
-      } catch (const std::exception& e) {
-        game.saveFailures.push_back(e.what());
-      }
-    }
+    savePosition();
   } catch (const console::FatalError& fatal) {
+    savePosition();
     reportFatal(fatal.error(), fatal.where());
+  } catch (const std::bad_alloc&) {
+    savePosition();
+    // Named as the player would understand it, not by the library's name for it.
+    reportFatal("Out of memory", "Korvalen");
   } catch (const std::exception& e) {
+    savePosition();
     reportFatal(e.what(), "Korvalen");
   }
   for (const std::string& failure : game.saveFailures) outcome.errors += Line(failure);
+  // A folder's name may hold escape sequences: the messages show them instead of sending them.
+  outcome.errors = console::PrintableLines(outcome.errors);
   return outcome;
 }
 

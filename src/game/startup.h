@@ -63,7 +63,8 @@ PlatformKind ChoosePlatform(std::optional<PlatformKind> asked, bool inTerminal, 
 // Whether $DISPLAY or $WAYLAND_DISPLAY (as given, null when unset) names a display.
 bool DisplayNamed(const char* display, const char* waylandDisplay);
 
-// "--help" or "--version" as the only argument: the text to print. Nothing otherwise.
+// "--help" or "-h", "--version" or "-V" as the only argument: the text to print. Nothing otherwise:
+// every other command line is read as the DOS game read it.
 std::optional<std::string> InformationRequested(const std::vector<std::string>& args);
 
 // Steps of the start-up up to the game screen, for a command line without the error: the options
@@ -91,8 +92,9 @@ using GameEntry = std::function<void(Game&)>;
 
 // The whole program on a platform: the command line, StartGame, then `play` (the sound prompt, the
 // players and the games; it ends the program by throwing). Every way out is caught here: a regular
-// end, a notice, a fatal error (reported on the screen first), a signal (the question position is
-// saved first once the question order is ready). Failed saves are added to the errors.
+// end, a notice, a fatal error (reported on the screen first), a signal. On every way out but a
+// regular end the question position is saved first once the question order is ready. Failed saves
+// are added to the errors, whose control bytes (in a folder's name) are shown as \xNN.
 RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::string>& args,
                        const std::filesystem::path& folder, const GameEntry& play = PlayGame);
 

@@ -121,7 +121,7 @@ TEST_F(GameLoopTest, EscDuringACountdownEndsTheGameAndTheSameQuestionComesFirstN
   std::vector<int> records;
   player.answer = [&](int, char right) -> KeyCode {
     records.push_back(game.recordNumber);
-    return ++countdowns == 3 ? key::kEsc : right;
+    return ++countdowns == 3 ? key::kEsc : static_cast<KeyCode>(right);
   };
   // The ESC reaches a full poll of the first second; the game ends with Ann's 200 points.
   Keys({'y', 'n', 'y'});  // play again; after the second game, no further game; leave
@@ -205,8 +205,9 @@ TEST_F(GameLoopTest, ADiskWithNoRoomLeftLosesNothingAndTheGamesGoOn) {
     names.push_back(e.path().filename());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"KORVALEN.ANS", "KORVALEN.CFG", "KORVALEN.QUE",
-                                             "KORVALEN.WIN"}));
+  // No temporary file is left; the table's lock file stays on purpose.
+  EXPECT_EQ(names, (std::vector<std::string>{".KORVALEN.WIN.lock", "KORVALEN.ANS", "KORVALEN.CFG",
+                                             "KORVALEN.QUE", "KORVALEN.WIN"}));
   bool tableTold = false;
   bool orderTold = false;
   bool stateTold = false;

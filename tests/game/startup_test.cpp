@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,7 +69,7 @@ std::string RowText(const ScreenImage& image, int row, int column = 1, int lengt
   std::string out;
   for (int i = 0; i < length; ++i) {
     out += static_cast<char>(
-        image[static_cast<size_t>(console::CellIndex(row, column) + i)].character);
+        image[static_cast<size_t>(console::CellIndex(row, column + i))].character);
   }
   return out;
 }
@@ -194,11 +196,29 @@ TEST(CommandLine, TheNameIsCountedInTheCharactersTheGameShows) {
 }
 
 TEST(CommandLine, HelpAndVersionOnlyAsTheOnlyArgument) {
-  EXPECT_NE(InformationRequested({"--help"})->find("Usage: korvalen"), std::string::npos);
-  EXPECT_EQ(InformationRequested({"--version"})->rfind("korvalen ", 0), 0u);
-  EXPECT_FALSE(InformationRequested({"--help", "NOSOUND"}));
-  EXPECT_FALSE(InformationRequested({"--HELP"}));
-  EXPECT_FALSE(InformationRequested({}));
+  const std::string usage = *InformationRequested({"--help"});
+  const std::string version = *InformationRequested({"--version"});
+  EXPECT_NE(usage.find("Usage: korvalen"), std::string::npos);
+  EXPECT_EQ(version.rfind("korvalen ", 0), 0u);
+  EXPECT_EQ(InformationRequested({"-h"}), usage);
+  EXPECT_EQ(InformationRequested({"-V"}), version);
+  // Anything else is a DOS command line: words anywhere, P: to the end of the line.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help", "NOSOUND"},
+                                             {"--HELP"},
+                                             {},
+                                             {"-H"},
+                                             {"-v"},
+                                             {"-h", "-V"},
+                                             {"P:-h"},
+                                             {"-hNOSOUND"},
+                                             {"--nosound"}}) {
+    EXPECT_FALSE(InformationRequested(args)) << ::testing::PrintToString(args);
+  }
+  // "--nosound" holds NOSOUND once it is upper-cased; "P:" takes the rest of the line, -h and all.
+  EXPECT_EQ(ScanOptions(CommandLineText({"--nosound"})).soundMode, SoundMode::kOff);
+  EXPECT_EQ(ScanOptions(CommandLineText({"P:-h"})).presetName, "-H");
+  EXPECT_EQ(ScanOptions(CommandLineText({"-h", "NOSOUND"})).soundMode, SoundMode::kOff);
 }
 
 TEST(PlatformChoice, OnlyTheFirstArgumentChoosesAndTheRestIsReadAsAlways) {
@@ -251,11 +271,13 @@ TEST(PlatformChoice, TheHelpNamesBoth) {
 }
 
 TEST_F(StartupTest, HelpIsPrintedWithoutShowingAnything) {
-  const RunOutcome outcome = Run({"--help"});
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_NE(outcome.output.find("NOSOUND"), std::string::npos);
-  EXPECT_EQ(recorder.ShowCount(), 0);
-  EXPECT_FALSE(handOver);
+  for (const char* ask : {"--help", "-h"}) {
+    const RunOutcome outcome = Run({ask});
+    EXPECT_EQ(outcome.status, 0) << ask;
+    EXPECT_NE(outcome.output.find("NOSOUND"), std::string::npos) << ask;
+    EXPECT_EQ(recorder.ShowCount(), 0) << ask;
+    EXPECT_FALSE(handOver) << ask;
+  }
 }
 
 TEST_F(StartupTest, TooLongANameShowsTheCommandLineErrorAndExitsWithStatusTwo) {
@@ -301,7 +323,7 @@ TEST_F(StartupTest, TitleUntilAKeyThenTheGameScreenWithTheSoundLabel) {
 
   ScreenImage expected = gameImage;
   for (int i = 0; i < 9; ++i) {
-    expected[static_cast<size_t>(console::CellIndex(25, 71) + i)] = {
+    expected[static_cast<size_t>(console::CellIndex(25, 71 + i))] = {
         static_cast<uint8_t>("Sound ON "[i]), 15};
   }
   EXPECT_EQ(handOver->screen, expected);
@@ -375,6 +397,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The ways out ---
 
+// The row of "Hit any key to return to system" below a fatal error report; 0 when there is none.
+int PromptRow(const ScreenImage& screen) {
+  for (int row = 1; row <= 25; ++row) {
+    if (RowText(screen, row, 1, 31) == "Hit any key to return to system") return row;
+  }
+  return 0;
+}
+
 class MissingImageTest : public StartupTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MissingImageTest, IsAFatalErrorNamingTheFileBeforeAnythingOfTheGameShows) {
@@ -387,11 +417,20 @@ TEST_P(MissingImageTest, IsAFatalErrorNamingTheFileBeforeAnythingOfTheGameShows)
   const ScreenImage& screen = recorder.Screen();
   EXPECT_EQ(RowText(screen, 1).find("File not found in"), 0u) << RowText(screen, 1);
   EXPECT_NE(RowText(screen, 1).find(GetParam()), std::string::npos);
-  EXPECT_EQ(RowText(screen, 3, 1, 31), "Hit any key to return to system");
+  // One row below the report, however many rows its paths take.
+  EXPECT_GE(PromptRow(screen), 3);
+  EXPECT_EQ(RowText(screen, PromptRow(screen) - 1), std::string(80, ' '));
   // The report waited for the key.
   EXPECT_EQ(recorder.PendingKeys(), 0u);
   EXPECT_NE(outcome.errors.find("File not found"), std::string::npos);
   EXPECT_NE(outcome.errors.find(GetParam()), std::string::npos);
+  // Where the picture was looked for, and the command that puts the pictures there.
+  const std::string shownFolder = fs::absolute(folder).lexically_normal().string();
+  EXPECT_NE(outcome.errors.find("File not found in LoadScreenImage (" + shownFolder + "/" +
+                                GetParam() + ").  korvabank fresh " + shownFolder +
+                                "/KORVALEN.ANS puts the pictures in " + shownFolder),
+            std::string::npos)
+      << outcome.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MissingImageTest,
@@ -402,7 +441,7 @@ TEST_F(StartupTest, AFatalErrorReportDoesNotWaitForATerminalThatHasGone) {
   recorder.hangUpWhenIdle = true;
   const RunOutcome outcome = Run({});
   EXPECT_EQ(outcome.status, kStatusFailure);
-  EXPECT_EQ(RowText(recorder.Screen(), 3, 1, 31), "Hit any key to return to system");
+  EXPECT_GE(PromptRow(recorder.Screen()), 3);
 }
 
 TEST_F(StartupTest, AnImageShorterThanItsHeaderSaysIsAFatalError) {
@@ -446,6 +485,55 @@ TEST_F(StartupTest, AHangUpDuringTheGameSavesTheQuestionPosition) {
   EXPECT_EQ(StateWord(), 9);
 }
 
+// The question file cut short in the middle of a game: the notice ends the run, and the position
+// reached is saved, so the questions already asked are not asked again.
+TEST_F(StartupTest, ABankCutShortInTheMiddleOfAGameSavesThePositionReached) {
+  recorder.PressAtTick(1, 'k');
+  const RunOutcome outcome = Run({}, [&](Game& g) {
+    g.state.questionPosition = 12;
+    fs::resize_file(Ans(), 2 + 3 * kRecordSize);
+    LoadQuestion(g);
+  });
+  EXPECT_EQ(outcome.status, kStatusFailure);
+  EXPECT_NE(outcome.errors.find("KORVALEN.ANS"), std::string::npos) << outcome.errors;
+  EXPECT_EQ(StateWord(), 12);
+}
+
+// A folder named with escape sequences (here one that sets the terminal's title) is named in the
+// messages after the game with those bytes shown, never sent.
+TEST_F(StartupTest, AFolderNamedWithEscapeSequencesCannotReachTheTerminal) {
+  const fs::path odd = folder /
+                       "x\x1b]0;pwned\x07\x9b"
+                       "2J";
+  fs::create_directory(odd);
+  for (const char* image : {kGameImageFile, kTitleImageFile})
+    fs::copy_file(folder / image, odd / image);
+  auto controlFree = [](const std::string& text) {
+    for (char c : text) {
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == '\x7f' ||
+          static_cast<unsigned char>(c) == 0x9b)
+        return false;
+    }
+    return true;
+  };
+  // A notice: the state file is missing there.
+  RecordingPlatform other;
+  other.PressAtTick(1, 'k');
+  RunOutcome outcome = RunKorvalen(other, {}, odd);
+  EXPECT_TRUE(controlFree(outcome.errors)) << outcome.errors;
+  EXPECT_NE(outcome.errors.find("/x\\x1b]0;pwned\\x07\\x9b2J."), std::string::npos)
+      << outcome.errors;
+  // A fatal error: a picture is missing there.
+  fs::remove(odd / kTitleImageFile);
+  RecordingPlatform another;
+  another.PressAtTick(1, 'k');
+  outcome = RunKorvalen(another, {}, odd);
+  EXPECT_EQ(outcome.status, kStatusFailure);
+  EXPECT_TRUE(controlFree(outcome.errors)) << outcome.errors;
+  EXPECT_NE(outcome.errors.find("x\\x1b]0;pwned\\x07\\x9b2J/KORVALEN.OPN"), std::string::npos)
+      << outcome.errors;
+}
+
 TEST_F(StartupTest, AHangUpOnTheTitleLeavesTheStateFileAlone) {
   recorder.hangUpWhenIdle = true;
   const Bytes before = testing::ReadAll(Cfg());
@@ -471,6 +559,8 @@ TEST_F(StartupTest, WaysOutOfTheGame) {
        kStatusFailure, "Disk full in UpdateHighScores", true},
       {"unexpected error", [](Game&) { throw std::runtime_error("bad thing"); }, kStatusFailure,
        "bad thing", true},
+      {"out of memory", [](Game&) { throw std::bad_alloc(); }, kStatusFailure,
+       "Out of memory in Korvalen", true},
       {"failed save",
        [](Game& g) {
          g.saveFailures.push_back("The high scores could not be saved.");

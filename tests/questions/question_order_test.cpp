@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <set>
@@ -108,6 +110,26 @@ TEST_F(QuestionOrder, StatePositionIsWrittenInPlaceAtOffsetZero) {
   EXPECT_EQ(ReadAll(Cfg())[0], 0x34);  // little-endian
 }
 
+// A folder prepared by someone else may point the state file at the player's ~/.bashrc, or at a
+// file of its own: the position is written only into a file the player owns.
+TEST_F(QuestionOrder, AStateFileLinkedToAnotherUsersFileIsNotWritten) {
+  const fs::path target = folder / "not-a-state-file";
+  WriteAll(target, StateBytes(5, "rest"));
+  const Bytes before = ReadAll(target);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  } else {
+    GTEST_SKIP() << "a file of another user is made here only by the superuser";
+  }
+  fs::create_symlink(target, Cfg());
+  game.state.questionPosition = 0x1234;
+  SaveQuestionPosition(game);
+  EXPECT_EQ(ReadAll(target), before);
+  ASSERT_EQ(game.saveFailures.size(), 1u);
+  EXPECT_EQ(game.saveFailures[0], "The question position could not be saved to " + FolderText() +
+                                      "/KORVALEN.CFG: it is a link to a file that is not yours.");
+}
+
 TEST_F(QuestionOrder, SavingCreatesAMissingStateFile) {
   game.state.questionPosition = -2;
   SaveQuestionPosition(game);
@@ -148,7 +170,9 @@ TEST_F(QuestionOrder, FurtherGameReadsTheFilesAgain) {
   fs::remove(Que());
   game.state.questionPosition = kCount - 39;
   EXPECT_EQ(NoticeOf([&] { PrepareFurtherGame(game); }),
-            "The question order file KORVALEN.QUE was not found in " + FolderText() + ".");
+            "The question order file KORVALEN.QUE was not found in " + FolderText() +
+                ".  korvabank fresh " + FolderText() +
+                "/KORVALEN.ANS makes it, with a new question order.");
 }
 
 // --- The shuffle's notice and its clicks ---
@@ -361,24 +385,71 @@ TEST_F(QuestionOrder, BanksOfFortyAndSixHundredArePlayable) {
 
 TEST_F(QuestionOrder, MissingFilesEndWithANoticeNamingFileAndFolder) {
   const std::string in = " was not found in " + FolderText() + ".";
+  // The order and the state name the command that makes them, with the folder's own bank.
+  const std::string makeIt =
+      "  korvabank fresh " + FolderText() + "/korvalen.ans makes it, with a new question order.";
   Install(kCount, 10);
+  fs::rename(Ans(), folder / "korvalen.ans");
   fs::remove(Cfg());
-  EXPECT_EQ(NoticeOf([&] { ReadSavedPosition(game); }), "The state file KORVALEN.CFG" + in);
+  EXPECT_EQ(NoticeOf([&] { ReadSavedPosition(game); }),
+            "The state file KORVALEN.CFG" + in + makeIt);
 
   Install(kCount, 10);
+  fs::remove(folder / "korvalen.ans");
   fs::remove(Ans());
   EXPECT_EQ(NoticeOf([&] { StartUp(); }), "The question file KORVALEN.ANS" + in);
 
   Install(kCount, 10);
+  fs::rename(Ans(), folder / "korvalen.ans");
   fs::remove(Que());
-  EXPECT_EQ(NoticeOf([&] { StartUp(); }), "The question order file KORVALEN.QUE" + in);
+  EXPECT_EQ(NoticeOf([&] { StartUp(); }), "The question order file KORVALEN.QUE" + in + makeIt);
 }
 
-TEST_F(QuestionOrder, AFolderOfTheFileNameIsNoFile) {
-  Install(kCount, 10);
-  fs::remove(Que());
-  fs::create_directory(Que());
-  EXPECT_NE(NoticeOf([&] { StartUp(); }), "");
+TEST_F(QuestionOrder, TheCommandInANoticeIsOneTheShellTakesAsItStands) {
+  struct Case {
+    std::string folderName;
+    std::string shown;  // the bank's path as the command shows it, after the test's folder
+  };
+  const std::vector<Case> cases = {
+      {"plain-name_1.0", "/plain-name_1.0/KORVALEN.ANS"},
+      {"my bank", "/my bank/KORVALEN.ANS'"},
+      {"Ann's $HOME", "/Ann'\\''s $HOME/KORVALEN.ANS'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folderName);
+    const fs::path own = folder / c.folderName;
+    fs::create_directory(own);
+    game.folder = own;
+    const std::string notice = NoticeOf([&] { ReadSavedPosition(game); });
+    const bool quoted = c.shown.back() == '\'';
+    EXPECT_NE(notice.find("  korvabank fresh " + std::string(quoted ? "'" : "") + FolderText() +
+                          c.shown + " makes it"),
+              std::string::npos)
+        << notice;
+  }
+}
+
+// A folder or a FIFO under a data file's name ends the game with a notice that says what it is
+// (a FIFO is never opened: it would wait for a writer).
+TEST_F(QuestionOrder, WhatIsNoRegularFileUnderADataFilesNameIsTold) {
+  for (const char* name : {kQuestionFile, kOrderFile, kStateFile}) {
+    for (const bool fifo : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (fifo ? " fifo" : " folder"));
+      Install(kCount, 10);
+      fs::remove(folder / name);
+      if (fifo) {
+        ASSERT_EQ(::mkfifo((folder / name).c_str(), 0644), 0);
+      } else {
+        fs::create_directory(folder / name);
+      }
+      const std::string role = std::string(name) == kQuestionFile ? "question file"
+                               : std::string(name) == kOrderFile  ? "question order file"
+                                                                  : "state file";
+      EXPECT_EQ(NoticeOf([&] { StartUp(); }),
+                "The " + role + " " + name + " in " + FolderText() + " is not a regular file.");
+      fs::remove(folder / name);
+    }
+  }
 }
 
 TEST_F(QuestionOrder, LowerCaseCopiesAreFound) {
@@ -424,10 +495,15 @@ TEST_F(QuestionOrder, FailedSavesAreToldNotPassedOver) {
   ShuffleQuestions(game);
   EXPECT_EQ(game.state.questionPosition, 1);
   EXPECT_TRUE(IsPermutation(BankOrder(), kCount));
-  ASSERT_EQ(game.saveFailures.size(), 2u);
+  // The position is not tried while the order is not on disk.
+  ASSERT_EQ(game.saveFailures.size(), 1u);
   EXPECT_TRUE(game.saveFailures[0].starts_with("The new question order could not be saved to " +
                                                FolderText() + "/KORVALEN.QUE: "))
       << game.saveFailures[0];
+  // Once an order is saved, a position that cannot be saved is told too.
+  fs::remove(Que());
+  ShuffleQuestions(game);
+  ASSERT_EQ(game.saveFailures.size(), 2u);
   EXPECT_TRUE(game.saveFailures[1].starts_with("The question position could not be saved to " +
                                                FolderText() + "/KORVALEN.CFG: "))
       << game.saveFailures[1];

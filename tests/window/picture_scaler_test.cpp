@@ -20,7 +20,7 @@ std::vector<uint32_t> TwoHalves() {
   std::vector<uint32_t> text(static_cast<size_t>(kTextWidthPx) * kTextHeightPx, kBlack);
   for (int y = 0; y < kTextHeightPx; ++y) {
     for (int x = kTextWidthPx / 2; x < kTextWidthPx; ++x)
-      text[static_cast<size_t>(y * kTextWidthPx + x)] = kWhite;
+      text[static_cast<size_t>(y) * kTextWidthPx + static_cast<size_t>(x)] = kWhite;
   }
   return text;
 }
@@ -33,16 +33,16 @@ TEST(PictureScalerTest, TheSmoothStepBlendsOnlyWhereTheWholeFactorEnds) {
   const std::vector<uint32_t> text = TwoHalves();
   PictureScaler scaler;
   scaler.Resize(960, 720, false);  // 4:3 at whole factor 1: 720 columns made 960
-  std::vector<uint32_t> window(960 * 720, 0);
+  std::vector<uint32_t> window(size_t{960} * 720, 0);
   scaler.DrawAll(text, window);
   const int y = 360;
   // Far from the edge: the halves' own colours; at the edge a grey between, rising left to right.
-  EXPECT_EQ(window[static_cast<size_t>(y * 960 + 100)], kBlack);
-  EXPECT_EQ(window[static_cast<size_t>(y * 960 + 900)], kWhite);
+  EXPECT_EQ(window[static_cast<size_t>(y) * 960 + 100], kBlack);
+  EXPECT_EQ(window[static_cast<size_t>(y) * 960 + 900], kWhite);
   int greys = 0;
   for (int x = 1; x < 960; ++x) {
-    const uint32_t p = window[static_cast<size_t>(y * 960 + x)];
-    EXPECT_GE(Red(p), Red(window[static_cast<size_t>(y * 960 + x - 1)])) << x;
+    const uint32_t p = window[static_cast<size_t>(y) * 960 + static_cast<size_t>(x)];
+    EXPECT_GE(Red(p), Red(window[static_cast<size_t>(y) * 960 + static_cast<size_t>(x - 1)])) << x;
     if (p != kBlack && p != kWhite) ++greys;
   }
   EXPECT_GE(greys, 1);
@@ -53,14 +53,15 @@ TEST(PictureScalerTest, AroundThePictureIsBlackAndItsPlaceIsTheFit) {
   std::vector<uint32_t> text(static_cast<size_t>(kTextWidthPx) * kTextHeightPx, kWhite);
   PictureScaler scaler;
   scaler.Resize(1600, 1000, false);
-  std::vector<uint32_t> window(1600 * 1000, 0);
+  std::vector<uint32_t> window(size_t{1600} * 1000, 0);
   scaler.DrawAll(text, window);
   const PictureFit& fit = scaler.fit();
   for (int y = 0; y < 1000; y += 7) {
     for (int x = 0; x < 1600; x += 7) {
       const bool inside =
           x >= fit.x && x < fit.x + fit.width && y >= fit.y && y < fit.y + fit.height;
-      EXPECT_EQ(window[static_cast<size_t>(y * 1600 + x)], inside ? kWhite : kBlack)
+      EXPECT_EQ(window[static_cast<size_t>(y) * 1600 + static_cast<size_t>(x)],
+                inside ? kWhite : kBlack)
           << x << "," << y;
     }
   }
@@ -70,13 +71,14 @@ TEST(PictureScalerTest, ChangedTextRowsRedrawOnlyTheWindowRowsTheyReach) {
   std::vector<uint32_t> text = TwoHalves();
   PictureScaler scaler;
   scaler.Resize(1440, 1080, false);  // whole factor 2, then 800 rows made 1080
-  std::vector<uint32_t> before(1440 * 1080, 0);
+  std::vector<uint32_t> before(size_t{1440} * 1080, 0);
   scaler.DrawAll(text, before);
   // Text row 100 turns white: only the window rows about 100 * 1080 / 400 change.
-  for (int x = 0; x < kTextWidthPx; ++x) text[static_cast<size_t>(100 * kTextWidthPx + x)] = kWhite;
+  for (int x = 0; x < kTextWidthPx; ++x)
+    text[size_t{100} * kTextWidthPx + static_cast<size_t>(x)] = kWhite;
   std::vector<uint32_t> band = before;
   const RowBand drawn = scaler.DrawRows(text, 100, 100, band);
-  std::vector<uint32_t> whole(1440 * 1080, 0);
+  std::vector<uint32_t> whole(size_t{1440} * 1080, 0);
   scaler.DrawAll(text, whole);
   EXPECT_EQ(band, whole);  // the band drawn is all that changed
   EXPECT_GE(drawn.first, 100 * 1080 / 400 - 3);

@@ -15,14 +15,15 @@ class TextModeTest : public ::testing::Test {
  protected:
   ScreenImage cells{};
   CursorState cursor{};
-  std::vector<uint32_t> pixels = std::vector<uint32_t>(kTextWidthPx * kTextHeightPx, 0x12345678);
+  std::vector<uint32_t> pixels =
+      std::vector<uint32_t>(size_t{kTextWidthPx} * kTextHeightPx, 0x12345678);
 
   void Put(int row, int column, uint8_t character, uint8_t attribute) {
     cells[static_cast<size_t>(CellIndex(row, column))] = {character, attribute};
   }
   uint32_t At(int row, int column, int x, int y) const {
-    return pixels[static_cast<size_t>(((row - 1) * kCellHeightPx + y) * kTextWidthPx +
-                                      (column - 1) * kCellWidthPx + x)];
+    return pixels[static_cast<size_t>((row - 1) * kCellHeightPx + y) * kTextWidthPx +
+                  static_cast<size_t>((column - 1) * kCellWidthPx + x)];
   }
   // One pixel row of a cell as text: '#' foreground, '.' background, nine columns.
   std::string Row(int row, int column, int y, uint32_t foreground) const {

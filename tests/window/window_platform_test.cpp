@@ -160,7 +160,9 @@ TEST_F(WindowPlatformTest, AWholeFactorStaysSharp) {
   int wrong = 0;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      if (At(x, y) != expected[static_cast<size_t>((y / 2) * kTextWidthPx + x / 2)]) ++wrong;
+      if (At(x, y) !=
+          expected[static_cast<size_t>(y / 2) * kTextWidthPx + static_cast<size_t>(x / 2)])
+        ++wrong;
     }
   }
   EXPECT_EQ(wrong, 0);

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     auto it = wanted.find(codePoint);
     if (it == wanted.end()) continue;
     bool good = true;
-    for (int row = 0; row < 16; ++row) {
+    for (size_t row = 0; row < 16; ++row) {
       const int high = HexDigit(line[colon + 1 + 2 * row]);
       const int low = HexDigit(line[colon + 2 + 2 * row]);
       if (high < 0 || low < 0) good = false;

@@ -51,8 +51,8 @@ void RenderCell(const ScreenImage& cells, int index, const CursorState& cursor, 
   for (int y = 0; y < kCellHeightPx; ++y) {
     const uint8_t bits = glyph[static_cast<size_t>(y)];
     const bool cursorLine = cursorHere && y >= cursorRows.first && y <= cursorRows.last;
-    uint32_t* out = &pixels[static_cast<size_t>((row * kCellHeightPx + y) * kTextWidthPx +
-                                                column * kCellWidthPx)];
+    uint32_t* out = &pixels[static_cast<size_t>(row * kCellHeightPx + y) * kTextWidthPx +
+                            static_cast<size_t>(column * kCellWidthPx)];
     for (int x = 0; x < 8; ++x) {
       out[x] = cursorLine || (bits & (0x80 >> x)) ? foreground : background;
     }

@@ -5,7 +5,6 @@
 
 #include "console/alt_key.h"
 #include "console/cp437.h"
-#include "console/typed_key.h"
 
 namespace korvalen::console {
 
@@ -79,7 +78,7 @@ bool TogglesFullScreen(const SDL_Keysym& key) {
 
 void AppendText(std::string_view utf8, std::vector<KeyCode>& out) {
   for (char32_t c : DecodeUtf8(utf8)) {
-    if (const KeyCode key = TypedKey(c); key != 0) out.push_back(key);
+    if (const auto byte = TypedTextToCp437(c)) out.push_back(static_cast<KeyCode>(*byte));
   }
 }
 
@@ -97,7 +96,7 @@ KeyCode KeyDownCode(const SDL_Keysym& key) {
     if (row.sym != key.sym) continue;
     // Shift with Num Lock on gives the cursor key, as on the PC.
     const bool digits = (key.mod & KMOD_NUM) && !(key.mod & KMOD_SHIFT);
-    return digits && !(key.mod & (KMOD_CTRL | KMOD_ALT)) ? 0 : FromRow(row, key.mod);
+    return digits && !(key.mod & (KMOD_CTRL | KMOD_ALT)) ? KeyCode{0} : FromRow(row, key.mod);
   }
   if (!Printable(key.sym)) return 0;
   const bool alt = (key.mod & KMOD_ALT) != 0;

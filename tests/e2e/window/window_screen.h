@@ -55,7 +55,7 @@ class WindowScreen {
           cell.character = '?';
           return cell;
         }
-        pattern[static_cast<size_t>(y * console::kCellWidthPx + x)] = '#';
+        pattern[static_cast<size_t>(y) * console::kCellWidthPx + static_cast<size_t>(x)] = '#';
       }
     }
     cell.background = colours[0];
