@@ -52,6 +52,10 @@ Size FirstSize(bool squarePixels) {
   return *(last - 1);
 }
 
+// A speaker that cannot be closed (its display gone, see Restore) stays here to the end of the
+// process, which takes it with it.
+AudioSpeaker* gKeptToTheEnd = nullptr;
+
 int64_t CeilMs(int64_t ns) {
   return (ns + 999'999) / 1'000'000;
 }
@@ -117,7 +121,7 @@ void WindowPlatform::Restore() {
       // window, and the speaker's end closes SDL as a whole: the process ends now anyway, and
       // takes the window and the device with it.
       window_ = nullptr;
-      static_cast<void>(audio_.release());
+      gKeptToTheEnd = audio_.release();
       CancelRestoreAtExit(this);
       return;
     }

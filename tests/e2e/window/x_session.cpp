@@ -250,6 +250,8 @@ XProgram::XProgram(const XSession& session, const std::string& program,
   setenv("DISPLAY", session.Name().c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // In the sanitizer build: what the libraries under SDL keep to the end is not the game's leak.
+  setenv("LSAN_OPTIONS", "suppressions=" KORVALEN_LSAN_SUPPRESSIONS, 1);
   for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
   // Not a terminal: stdin from nowhere, as a program started from the desktop has it.
   const int null = open("/dev/null", O_RDWR);
