@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/host/child_program.h"
 #include "console/host/exit_signals.h"
@@ -80,6 +81,17 @@ WindowPlatform::WindowPlatform(const WindowOptions& options)
     throw Notice(std::string("Korvalen cannot open its window: ") + SDL_GetError());
   }
   open_ = true;
+  // SDL falls back on drivers that show nothing to anyone; those only when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      (asked == nullptr || std::strstr(asked, driver) == nullptr)) {
+    Restore();
+    throw Notice(
+        "Korvalen finds no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY "
+        "names one).");
+  }
   const Size size = FirstSize(options.squarePixels);
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.width, size.height,
