@@ -4,8 +4,11 @@
 // among the keys), the way out through the exit screen, and closing the window as a window
 // manager does, which is a hang-up. The screen is read back from the window's pixels. The game's
 // clock runs a few times faster (the test-only KORVALEN_TEST_CLOCK_SPEED).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <chrono>
@@ -286,6 +289,36 @@ TEST_F(WindowGame, AtTwoSizesThePictureIsTheSameAndSharp) {
     }
   }
   EXPECT_EQ(smoothed, 0);
+}
+
+// No display at all: a notice, not a window nobody sees.
+TEST(WindowWithoutDisplay, IsANotice) {
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    execl(KORVALEN_BINARY, "korvalen", "--window", "NOSOUND", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+  close(err[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(said.find("no display to open its window on"), std::string::npos) << said;
 }
 
 }  // namespace
