@@ -125,8 +125,13 @@ void ClearFileFaults() {
 std::string WriteFileAtomically(const fs::path& path, std::span<const uint8_t> data) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::random_device seed;
-  const fs::path temp =
-      folder / ("." + path.filename().string() + "." + std::to_string(seed() % 1000000) + ".tmp");
+  // Built by appending: GCC 12 warns falsely (-Wrestrict, its bug 105329) on "." + a string.
+  std::string name = ".";
+  name += path.filename().string();
+  name += '.';
+  name += std::to_string(seed() % 1000000);
+  name += ".tmp";
+  const fs::path temp = folder / name;
   const int fd = OpenForWrite(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
   if (fd < 0) return ErrnoText();
   if (!WriteAll(fd, data) || Sync(fd) != 0) {

@@ -129,7 +129,8 @@ TEST_F(CrashSafety, TheHighScoreFileIsAlwaysAWholeTable) {
           ++counter;
           g.state = GameState{};
           g.state.playerCount = 1;
-          g.state.playerNames[1] = "P" + std::to_string(1000 + kill * 1000 + counter % 1000);
+          g.state.playerNames[1] =
+              std::string("P") + std::to_string(1000 + kill * 1000 + counter % 1000);
           g.state.playerScores[1] = static_cast<int16_t>(1000 + kill * 100 + counter % 100);
           UpdateHighScores(g);
         },
