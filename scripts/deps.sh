@@ -1,9 +1,38 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages a script needs, only those that are missing (with sudo when not root).
+#   scripts/deps.sh game       what building and playing the game needs, nothing more
+#   scripts/deps.sh all        that, and what the tests, benchmarks, sanitizers and fuzz targets need
+#   scripts/deps.sh package    what making and checking the Debian package needs (with game)
 set -euo pipefail
-packages=(cmake make g++ pkg-config libncurses-dev ncurses-term libsdl2-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libvterm-dev tmux clang libclang-rt-dev)
+
+# The game: a compiler, CMake, pkg-config, ncursesw and SDL2 (ncurses-term: the terminfo entries
+# of the terminals people play in, tmux-256color among them).
+game=(g++ cmake make pkg-config libncurses-dev ncurses-term libsdl2-dev)
+# The window platform's font goes here with the game's packages when it comes (unifont).
+
+# Everything else: GoogleTest and libvterm (the tests; tmux for the installed game's test), Google
+# Benchmark, and clang with its runtime for the fuzz targets and the Clang builds of the CI.
+rest=(libgtest-dev libgmock-dev libvterm-dev tmux libbenchmark-dev clang libclang-rt-dev)
+
+# The Debian package: dpkg-shlibdeps and dpkg-buildflags, file (which CPack asks), lintian and the
+# AppStream validator.
+package=(dpkg-dev file lintian appstream)
+
+packages=()
+[ $# -gt 0 ] || set -- usage
+for group in "$@"; do
+  case "$group" in
+    game) packages+=("${game[@]}") ;;
+    all) packages+=("${game[@]}" "${rest[@]}") ;;
+    package) packages+=("${package[@]}") ;;
+    *)
+      echo "usage: scripts/deps.sh game|all|package ..." >&2
+      exit 2
+      ;;
+  esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
