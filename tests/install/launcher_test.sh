@@ -127,8 +127,8 @@ for f in bin/korvadoc libexec/korvalen/korvalen libexec/korvalen/korvadoc; do
 done
 check "bin/korvabank is installed and runs" "$prefix/bin/korvabank" --help > /dev/null
 check "the manual is beside the installed korvadoc" test -r "$prefix/libexec/korvalen/KORVADOC.TXT"
-check "the man pages are installed" test -r "$prefix/share/man/man6/korvalen.6" -a \
-  -r "$prefix/share/man/man1/korvabank.1"
+check "the man pages are installed, compressed" test -r "$prefix/share/man/man6/korvalen.6.gz" -a \
+  -r "$prefix/share/man/man1/korvabank.1.gz"
 check "the desktop entry is installed" test -r "$prefix/share/applications/korvalen.desktop"
 check "the shipped bank is on the list of shipped banks" \
   grep -q "^$(sha256sum < "$share/KORVALEN.ANS" | cut -d' ' -f1)  " "$share/shipped-banks.sha256"
