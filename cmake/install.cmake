@@ -44,7 +44,8 @@ configure_file(${PROJECT_SOURCE_DIR}/dist/korvalen-launcher.sh ${CMAKE_BINARY_DI
 install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/korvalen DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Every bank ever shipped, so the launcher can tell an unchanged shipped bank from the player's own:
-# the committed list of earlier releases and the bank built now.
+# the committed list of earlier releases and the bank built now. The shipped data is the install's
+# component "data": `cmake --install B --component data` installs it alone.
 set(KORVALEN_SHIPPED_BANKS ${CMAKE_BINARY_DIR}/dist/shipped-banks.sha256)
 add_custom_command(
   OUTPUT ${KORVALEN_SHIPPED_BANKS}
@@ -61,7 +62,7 @@ add_dependencies(korvalen_shipped_banks korvalen_question_files)
 install(FILES ${KORVALEN_SHIPPED_BANKS}
   ${KORVALEN_GAME_DIR}/KORVALEN.ANS ${KORVALEN_GAME_DIR}/KORVALEN.QUE ${KORVALEN_GAME_DIR}/KORVALEN.CFG
   ${KORVALEN_GAME_DIR}/KORVALEN.SCR ${KORVALEN_GAME_DIR}/KORVALEN.OPN ${KORVALEN_GAME_DIR}/KORVADOC.TXT
-  DESTINATION ${KORVALEN_DATADIR})
+  DESTINATION ${KORVALEN_DATADIR} COMPONENT data)
 
 # korvadoc finds the manual beside itself when the game plays in a folder of the player's own, and
 # is on the PATH for the player who runs it by hand; both as relative links into the install.

@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The question bank: korvabank compiles questions.tsv into the question file, then writes the order
 # and state files of a new game folder, whose saved position makes the first start draw a new order.
-set(KORVALEN_QUESTIONS_SOURCE ${CMAKE_CURRENT_LIST_DIR}/questions.tsv)
+# Another source can be named (the upgrade test builds a bank that differs by one question).
+set(KORVALEN_QUESTIONS_SOURCE ${CMAKE_CURRENT_LIST_DIR}/questions.tsv CACHE FILEPATH
+  "The source of the shipped question bank")
 set(KORVALEN_QUESTION_FILES
   ${KORVALEN_GAME_DIR}/KORVALEN.ANS
   ${KORVALEN_GAME_DIR}/KORVALEN.QUE
