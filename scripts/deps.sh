@@ -4,6 +4,7 @@
 #   scripts/deps.sh game       what building and playing the game needs, nothing more
 #   scripts/deps.sh all        that, and what the tests, benchmarks, sanitizers and fuzz targets need
 #   scripts/deps.sh package    what making and checking the Debian package needs (with game)
+#   scripts/deps.sh debootstrap    what trying the package on a fresh Debian needs
 set -euo pipefail
 
 # The game: a compiler, CMake, pkg-config, ncursesw and SDL2 (ncurses-term: the terminfo entries
@@ -18,6 +19,8 @@ rest=(libgtest-dev libgmock-dev libvterm-dev tmux libbenchmark-dev clang libclan
 # The Debian package: dpkg-shlibdeps and dpkg-buildflags, file (which CPack asks), lintian and the
 # AppStream validator.
 package=(dpkg-dev file lintian appstream)
+# A fresh Debian to try the package on (scripts/try-package).
+chroot=(debootstrap)
 
 packages=()
 [ $# -gt 0 ] || set -- usage
@@ -26,8 +29,9 @@ for group in "$@"; do
     game) packages+=("${game[@]}") ;;
     all) packages+=("${game[@]}" "${rest[@]}") ;;
     package) packages+=("${package[@]}") ;;
+    debootstrap) packages+=("${chroot[@]}") ;;
     *)
-      echo "usage: scripts/deps.sh game|all|package ..." >&2
+      echo "usage: scripts/deps.sh game|all|package|debootstrap ..." >&2
       exit 2
       ;;
   esac
