@@ -345,9 +345,21 @@ TEST_F(Command, CheckTellsFindingsAndStatistics) {
   EXPECT_NE(out.str().find("2 findings"), std::string::npos);
 }
 
+TEST_F(Command, VersionAsTheGameTellsIt) {
+  EXPECT_EQ(Korvabank({"--version"}), 0);
+  EXPECT_EQ(out.str(), std::string("korvabank ") + KORVALEN_VERSION + "\n");
+  EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(Command, WrongCommandLinesShowTheUsage) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"compile", "a.tsv"}, {"check"}, {"check", "--strict"}, {"dump"}, {"build", "x"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"compile", "a.tsv"},
+                                             {"check"},
+                                             {"check", "--strict"},
+                                             {"dump"},
+                                             {"build", "x"},
+                                             {"--version", "x"}}) {
     EXPECT_EQ(Korvabank(args), 2);
     EXPECT_TRUE(err.str().starts_with("usage: korvabank")) << err.str();
   }

@@ -371,7 +371,8 @@ constexpr const char* kUsage =
     "       korvabank dump IN.ANS               a question file back to a source, on stdout\n"
     "       korvabank check [--strict] SRC.tsv  the findings and statistics of a source\n"
     "       korvabank fresh IN.ANS OUT.QUE OUT.CFG\n"
-    "                                           the order and state files of a new game folder\n";
+    "                                           the order and state files of a new game folder\n"
+    "       korvabank --help | --version\n";
 
 std::optional<std::string> ReadText(const std::string& path, std::ostream& err) {
   const auto bytes = console::ReadFileBytes(path);
@@ -468,6 +469,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (command == "fresh" && args.size() == 4) return Fresh(args[1], args[2], args[3], err);
   if (command == "--help" || command == "-h" || command == "help") {
     out << kUsage;
+    return 0;
+  }
+  // As the game's: the version alone, when it is the only argument.
+  if (command == "--version" && args.size() == 1) {
+    out << "korvabank " KORVALEN_VERSION "\n";
     return 0;
   }
   err << kUsage;
