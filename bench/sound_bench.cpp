@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/audio_speaker.h"
+#include "console/host/audio_speaker.h"
 #include "figures.h"
 
 namespace korvalen::bench {

@@ -1,22 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The terminal platform: the cell model drawn with ncursesw, keys read through it, the clock from
-// CLOCK_MONOTONIC and the speaker on SDL2 audio. The only file that speaks curses.
+// The terminal platform: the cell model drawn with ncursesw and keys read through it. The clock,
+// the signals, other programs and the speaker come from console/host/. The only file that speaks
+// curses.
 #define NCURSES_WIDECHAR 1
 #include "console/terminal/terminal_platform.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
@@ -28,26 +26,23 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/host/audio_speaker.h"
+#include "console/host/child_program.h"
+#include "console/host/exit_signals.h"
+#include "console/host/game_clock.h"
+#include "console/host/monotonic_clock.h"
+#include "console/host/resize_signal.h"
+#include "console/host/restore_actions.h"
+#include "console/host/terminal_restore.h"
 #include "console/program_end.h"
-#include "console/terminal/audio_speaker.h"
 #include "console/terminal/cell_style.h"
 #include "console/terminal/key_decoder.h"
-#include "console/terminal/program_path.h"
 
 // terminfo's macros (lines, columns, ...) would clash with ordinary names below.
 #undef lines
 #undef columns
 
 namespace korvalen::console {
-
-int TestClockSpeed(const char* value) {
-  if (value == nullptr || *value < '1' || *value > '9') return 1;
-  char* end = nullptr;
-  errno = 0;
-  const long speed = std::strtol(value, &end, 10);
-  if (errno != 0 || *end != '\0' || speed < 1 || speed > kMaxTestClockSpeed) return 1;
-  return static_cast<int>(speed);
-}
 
 namespace {
 
@@ -58,9 +53,8 @@ constexpr int kEscDelayMs = 100;
 // has ended (a closed window) even where the terminal does not say so. A genuine end makes every
 // read fail within microseconds, so this costs a few milliseconds at most.
 constexpr int kEndOfInputErrors = 50;
-// The longest a single read waits. A signal that lands just before a read starts does not wake it,
-// so every wait looks at the signals again at least this often: two wake-ups a second cost nothing.
-constexpr int kLongestReadMs = 500;
+// The longest a single read waits: the signals are looked at again at least this often.
+constexpr int kLongestReadMs = kLongestWaitMs;
 // The largest terminal the game takes as it is. Curses keeps sizes in 16 bits and three copies of
 // every cell: a terminal that says it is larger (no real one is) is taken as this large, and the
 // game stands in the middle of that part of it.
@@ -73,60 +67,11 @@ constexpr int64_t kSuspendAudioAfterNs = 1'000'000'000;
 // Until the last sound has faded out, look again this often.
 constexpr int kSuspendRetryMs = 20;
 
-// --- What the signal handlers may touch: plain data, set up before they are installed. ---
-volatile sig_atomic_t gSignal = 0;         // SIGINT, SIGTERM or SIGHUP that reached the game
-volatile sig_atomic_t gResized = 0;        // SIGWINCH came: the terminal may have a new size
-volatile sig_atomic_t gTerminalTaken = 0;  // curses holds the terminal
-termios gShellModes{};                     // the terminal's modes before the game
-bool gHaveShellModes = false;
-char gRestoreBytes[512];  // leaves the alternate screen, shows the cursor, resets colours
-size_t gRestoreLength = 0;
-
-constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
-                                 SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
-struct sigaction gCrashPrevious[std::size(kCrashSignals)];
-
-void OnExitSignal(int sig) {
-  if (gSignal == 0) gSignal = sig;
-}
-
-// Only wakes the wait for another program.
-void OnChildEnded(int) {}
-
-// The size is taken where the game waits, not here.
-void OnResize(int) {
-  gResized = 1;
-}
-
-// Puts the terminal back with async-signal-safe calls only.
-void RestoreTerminalRaw() {
-  if (!gTerminalTaken) return;
-  gTerminalTaken = 0;
-  if (gRestoreLength > 0) {
-    ssize_t ignored = write(STDOUT_FILENO, gRestoreBytes, gRestoreLength);
-    (void)ignored;
-  }
-  if (gHaveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &gShellModes);
-}
-
-void OnCrashSignal(int sig) {
-  RestoreTerminalRaw();
-  // Hand the signal to whoever had it before (the default: end with a core), as if we had not been
-  // there.
-  for (size_t i = 0; i < std::size(kCrashSignals); ++i) {
-    if (kCrashSignals[i] == sig) sigaction(sig, &gCrashPrevious[i], nullptr);
-  }
-  raise(sig);
-}
-
+// Adds the terminal's sequence for a capability to the bytes that put the terminal back.
 void AppendCapability(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
-  const size_t n = std::strlen(s);
-  if (gRestoreLength + n >= sizeof gRestoreBytes) return;
-  std::memcpy(gRestoreBytes + gRestoreLength, s, n);
-  gRestoreLength += n;
+  AppendRestoreBytes(s);
 }
 
 bool LocaleIsUtf8() {
@@ -300,10 +245,6 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
   return lines;
 }
 
-class TerminalPlatform;
-TerminalPlatform* gLive = nullptr;
-void RestoreAtExit();
-
 class TerminalPlatform final : public Platform {
  public:
   explicit TerminalPlatform(const TerminalOptions& options);
@@ -311,7 +252,7 @@ class TerminalPlatform final : public Platform {
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
-  int64_t nowNs() override { return GameNs(MonotonicNs()); }
+  int64_t nowNs() override { return clock_.GameNs(MonotonicNs()); }
   void show(const ScreenImage& cells, const CursorState& cursor) override;
   std::optional<KeyCode> readKey(int64_t deadlineNs) override;
   void speaker(uint32_t freqHz, int64_t atNs) override;
@@ -331,15 +272,6 @@ class TerminalPlatform final : public Platform {
   };
 
   void SetUpColours(bool wanted);
-  void InstallSignalHandlers();
-  void RemoveSignalHandlers();
-  // The game's clock at monotonic time now: the time since the start, less the time it stood still,
-  // run faster only for the tests that ask for it.
-  int64_t GameNs(int64_t now) const { return (now - startNs_ - PausedNs(now)) * clockSpeed_; }
-  // The time the clock has stood still up to monotonic time now.
-  int64_t PausedNs(int64_t now) const {
-    return pausedNs_ + (pauseStartNs_ >= 0 ? now - pauseStartNs_ : 0);
-  }
   // Gives curses the terminal's size as it is now, within what curses can hold, and lays the
   // screen out again.
   void TakeSize();
@@ -353,9 +285,6 @@ class TerminalPlatform final : public Platform {
   int MsToNextBlink() const;
   Read ReadTerminal(int waitMs);
   std::optional<KeyCode> WaitForKey(int64_t deadlineNs);
-  void ThrowIfSignalled() {
-    if (gSignal != 0) throw SignalExit{gSignal};
-  }
 
   bool taken_ = false;
   SCREEN* screen_ = nullptr;
@@ -368,10 +297,7 @@ class TerminalPlatform final : public Platform {
   std::deque<KeyCode> pending_;
   int earlyErrors_ = 0;
 
-  int64_t startNs_ = 0;
-  int64_t clockSpeed_ = 1;  // 1 always, but in end-to-end tests that set KORVALEN_TEST_CLOCK_SPEED
-  int64_t pausedNs_ = 0;    // time the clock stood still, before the current stand-still
-  int64_t pauseStartNs_ = -1;  // when the current stand-still began, -1 when the clock runs
+  GameClock clock_;
   bool tooSmall_ = false;
   int rows_ = 0;
   int cols_ = 0;
@@ -382,9 +308,6 @@ class TerminalPlatform final : public Platform {
   CursorState cursor_{};
   bool blinkOff_ = false;
   int cursorMode_ = -1;  // what curs_set was last given
-
-  struct sigaction exitPrevious_[std::size(kExitSignals)]{};
-  struct sigaction resizePrevious_ {};
 };
 
 TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
@@ -397,16 +320,12 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   // before the screen is ours.
   if (options.sound) audio_ = AudioSpeaker::Open();
 
-  gHaveShellModes = tcgetattr(STDIN_FILENO, &gShellModes) == 0;
+  SaveShellModes();
   // A user's ESCDELAY wins; curses reads it itself.
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
   // The game takes the terminal's size itself, so that a size curses cannot hold never reaches it.
   // Curses installs its own handler only where the signal has none.
-  gResized = 0;
-  struct sigaction onResize {};
-  onResize.sa_handler = OnResize;
-  sigemptyset(&onResize.sa_mask);
-  sigaction(SIGWINCH, &onResize, &resizePrevious_);
+  WatchResizeSignal();
   // Curses reads the size itself as it starts, and fails on one it cannot hold; it is told the
   // largest size the game takes instead, through the variables it lets override the terminal.
   struct SizeVariable {
@@ -436,25 +355,20 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
     }
   }
   if (screen_ == nullptr) {
-    sigaction(SIGWINCH, &resizePrevious_, nullptr);
+    UnwatchResizeSignal();
     const char* term = std::getenv("TERM");
     throw Notice(std::string("Korvalen cannot use this terminal (TERM=") + (term ? term : "") +
                  ").");
   }
   taken_ = true;
-  gLive = this;
-  gSignal = 0;
-  static bool atExitRegistered = false;
-  if (!atExitRegistered) {
-    std::atexit(RestoreAtExit);
-    atExitRegistered = true;
-  }
-  gRestoreLength = 0;
+  ClearPendingExitSignal();
+  RestoreAtExit([](void* self) { static_cast<TerminalPlatform*>(self)->Restore(); }, this);
+  ClearRestoreBytes();
   AppendCapability("sgr0");
   AppendCapability("cnorm");
   AppendCapability("rmkx");
   AppendCapability("rmcup");
-  gTerminalTaken = 1;
+  ArmTerminalRestore();
 
   // cbreak, not raw: Ctrl+C still interrupts, and ends the game the way SIGINT does.
   cbreak();
@@ -477,10 +391,9 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   decoder_ = KeyDecoder(MakeKeyMap());
   curs_set(0);
   cursorMode_ = 0;
-  InstallSignalHandlers();
+  InstallExitSignalHandlers();
 
-  clockSpeed_ = TestClockSpeed(std::getenv(kTestClockSpeedVariable));
-  startNs_ = MonotonicNs();
+  clock_.Start(MonotonicNs(), TestClockSpeed(std::getenv(kTestClockSpeedVariable)));
   // Curses took the size it was told at the start; take it again, within bounds.
   TakeSize();
   Draw();
@@ -514,55 +427,24 @@ void TerminalPlatform::SetUpColours(bool wanted) {
       HasCapability("blink") && (mode_ == ColourMode::kMonochrome || (noColourVideo & 8) == 0);
 }
 
-void TerminalPlatform::InstallSignalHandlers() {
-  struct sigaction action {};
-  // No SA_RESTART: the signal must wake the waiting read so the game can end at once.
-  action.sa_handler = OnExitSignal;
-  sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < std::size(kExitSignals); ++i) {
-    sigaction(kExitSignals[i], &action, &exitPrevious_[i]);
-    // A signal the game was started with ignored (nohup) stays ignored. A closed terminal is then
-    // still seen: as the end of input.
-    if (exitPrevious_[i].sa_handler == SIG_IGN)
-      sigaction(kExitSignals[i], &exitPrevious_[i], nullptr);
-  }
-  struct sigaction crash {};
-  crash.sa_handler = OnCrashSignal;
-  sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_RESETHAND;
-  for (size_t i = 0; i < std::size(kCrashSignals); ++i)
-    sigaction(kCrashSignals[i], &crash, &gCrashPrevious[i]);
-}
-
-void TerminalPlatform::RemoveSignalHandlers() {
-  for (size_t i = 0; i < std::size(kExitSignals); ++i)
-    sigaction(kExitSignals[i], &exitPrevious_[i], nullptr);
-  for (size_t i = 0; i < std::size(kCrashSignals); ++i)
-    sigaction(kCrashSignals[i], &gCrashPrevious[i], nullptr);
-  sigaction(SIGWINCH, &resizePrevious_, nullptr);
-}
-
 void TerminalPlatform::Restore() {
   if (taken_) {
     taken_ = false;
     if (audio_) audio_->Set(0, MonotonicNs());
     endwin();
-    gTerminalTaken = 0;
+    DisarmTerminalRestore();
     std::fflush(stdout);
-    RemoveSignalHandlers();
+    RemoveExitSignalHandlers();
+    UnwatchResizeSignal();
     delscreen(screen_);
     screen_ = nullptr;
   }
   audio_.reset();
-  if (gLive == this) gLive = nullptr;
-}
-
-void RestoreAtExit() {
-  if (gLive != nullptr) gLive->Restore();
+  CancelRestoreAtExit(this);
 }
 
 void TerminalPlatform::TakeSize() {
-  gResized = 0;
+  ClearResizeSignal();
   winsize size{};
   const bool known = (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ||
                       ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0) &&
@@ -583,10 +465,9 @@ void TerminalPlatform::Layout() {
   cols_ = COLS;
   const bool small = rows_ < kRows || cols_ < kColumns;
   if (small && !tooSmall_) {
-    pauseStartNs_ = MonotonicNs();
-  } else if (!small && tooSmall_ && pauseStartNs_ >= 0) {
-    pausedNs_ += MonotonicNs() - pauseStartNs_;
-    pauseStartNs_ = -1;
+    clock_.StandStill(MonotonicNs());
+  } else if (!small && tooSmall_) {
+    clock_.Run(MonotonicNs());
   }
   tooSmall_ = small;
   top_ = small ? 0 : (rows_ - kRows) / 2;
@@ -723,8 +604,8 @@ TerminalPlatform::Read TerminalPlatform::ReadTerminal(int waitMs) {
   }
   // Nothing came. A wait that ended at once was woken by a signal, or the input has ended: the
   // terminal says so (a hang-up on standard input), or reads keep failing at once with no key.
-  if (gResized != 0) return {ReadKind::kResize, {}};
-  if (waitMs < 5 || gSignal != 0) return {ReadKind::kTimeout, {}};
+  if (ResizeSignalled()) return {ReadKind::kResize, {}};
+  if (waitMs < 5 || PendingExitSignal() != 0) return {ReadKind::kTimeout, {}};
   if (MonotonicNs() - before >= 1'000'000) {
     earlyErrors_ = 0;
     return {ReadKind::kTimeout, {}};
@@ -750,8 +631,8 @@ std::optional<KeyCode> TerminalPlatform::WaitForKey(int64_t deadlineNs) {
   bool polled = false;
   std::vector<KeyCode> decoded;
   for (;;) {
-    ThrowIfSignalled();
-    if (gResized != 0) {
+    ThrowIfExitSignalled();
+    if (ResizeSignalled()) {
       TakeSize();
       Draw();
     }
@@ -776,7 +657,7 @@ std::optional<KeyCode> TerminalPlatform::WaitForKey(int64_t deadlineNs) {
           polled = true;
           waitMs = 0;
         } else if (deadlineNs != kForever) {
-          const int64_t ms = ((deadlineNs - now) / clockSpeed_ + 999'999) / 1'000'000;
+          const int64_t ms = ((deadlineNs - now) / clock_.speed() + 999'999) / 1'000'000;
           waitMs = static_cast<int>(std::min<int64_t>(ms, INT_MAX / 2));
         }
         if (SoftwareBlinking())
@@ -793,7 +674,7 @@ std::optional<KeyCode> TerminalPlatform::WaitForKey(int64_t deadlineNs) {
       case ReadKind::kResize:
         // A size of the game's own is taken at the top of the loop; one curses took itself is
         // laid out here.
-        if (gResized == 0) {
+        if (!ResizeSignalled()) {
           Layout();
           Draw();
         }
@@ -814,20 +695,12 @@ std::optional<KeyCode> TerminalPlatform::WaitForKey(int64_t deadlineNs) {
 }
 
 void TerminalPlatform::speaker(uint32_t freqHz, int64_t atNs) {
-  if (audio_) audio_->Set(freqHz, atNs / clockSpeed_ + startNs_ + PausedNs(MonotonicNs()));
+  if (audio_) audio_->Set(freqHz, clock_.MonotonicNsAt(atNs, MonotonicNs()));
 }
 
 bool TerminalPlatform::runProgram(const std::string& name) {
-  const auto path = FindProgram(name, ExecutableDir(), std::getenv("PATH"));
-  if (!path) return false;
-  // Everything the child needs is made before the fork: after it only async-signal-safe calls.
-  const std::string argv0 =
-      name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
-  std::vector<char> arg0(argv0.begin(), argv0.end());
-  arg0.push_back('\0');
-  char* const argv[] = {arg0.data(), nullptr};
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  const auto program = ChildProgram::Find(name);
+  if (!program) return false;
 
   // The sound device rests while the other program runs (it may run for long).
   if (audio_) audio_->Suspend();
@@ -835,86 +708,7 @@ bool TerminalPlatform::runProgram(const std::string& name) {
   def_prog_mode();
   endwin();
   std::fflush(stdout);
-  // As system() does: Ctrl+\ is the other program's while it runs. An interrupt, a terminate or a
-  // hang-up still reaches the game: Ctrl+C in the manual ends the game too, as everywhere else.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction oldQuit {};
-  sigaction(SIGQUIT, &ignore, &oldQuit);
-  // The exit signals and the end of the child are held back except while the game waits, so none
-  // can come between a look at them and the wait, which would then miss it.
-  sigset_t held;
-  sigemptyset(&held);
-  for (int sig : kExitSignals) sigaddset(&held, sig);
-  sigaddset(&held, SIGCHLD);
-  sigset_t gameMask;
-  sigprocmask(SIG_BLOCK, &held, &gameMask);
-  sigset_t waitMask = gameMask;
-  for (int sig : kExitSignals) sigdelset(&waitMask, sig);
-  sigdelset(&waitMask, SIGCHLD);
-  struct sigaction onChild {};
-  onChild.sa_handler = OnChildEnded;
-  sigemptyset(&onChild.sa_mask);
-  onChild.sa_flags = SA_NOCLDSTOP;
-  struct sigaction oldChild {};
-  sigaction(SIGCHLD, &onChild, &oldChild);
-
-  const pid_t child = fork();
-  if (child == 0) {
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    // The other program gets the signals as the game got them: one the game was started with
-    // ignored (nohup) stays ignored, the others have their standard meaning.
-    for (size_t i = 0; i < std::size(kExitSignals); ++i) {
-      sigaction(kExitSignals[i], exitPrevious_[i].sa_handler == SIG_IGN ? &ignore : &standard,
-                nullptr);
-    }
-    for (int sig : kCrashSignals) sigaction(sig, &standard, nullptr);
-    sigaction(SIGCHLD, &standard, nullptr);
-    sigaction(SIGTSTP, &standard, nullptr);
-    sigaction(SIGWINCH, &standard, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    close(report[0]);
-    execv(path->c_str(), argv);
-    // Tell the parent why it did not start.
-    const int error = errno;
-    ssize_t ignored = write(report[1], &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-  }
-  close(report[1]);
-  bool started = false;
-  if (child > 0) {
-    int error = 0;
-    ssize_t n;
-    do {
-      n = read(report[0], &error, sizeof error);
-    } while (n < 0 && errno == EINTR);
-    started = n == 0;  // the pipe closed on a successful exec
-    bool forwarded = false;
-    for (;;) {
-      // A signal for the game ends the other program too; the game ends after it.
-      if (gSignal != 0 && !forwarded) {
-        kill(child, gSignal);
-        forwarded = true;
-      }
-      int status = 0;
-      const pid_t r = waitpid(child, &status, WNOHANG);
-      if (r == child || (r < 0 && errno != EINTR)) break;
-      // Woken by the child's end or a signal; at the latest after a while, for a signal that
-      // another thread of the process took.
-      const timespec longest{0, kLongestReadMs * 1'000'000L};
-      ppoll(nullptr, 0, &longest, &waitMask);
-    }
-  }
-  close(report[0]);
-  sigaction(SIGCHLD, &oldChild, nullptr);
-  sigprocmask(SIG_SETMASK, &gameMask, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
+  const bool started = program->RunAndWait();
 
   // Come back and draw everything again: the other program left the screen as it liked, and the
   // terminal may have changed its size meanwhile.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real machine below the seam: ncursesw for the screen and keys, SDL2 audio for the speaker,
-// CLOCK_MONOTONIC for the ticks. Nothing here knows the game.
+// CLOCK_MONOTONIC for the ticks (the last two through console/host/). Nothing here knows the game.
 #pragma once
 
 #include <memory>
 
+#include "console/host/game_clock.h"
 #include "console/platform.h"
 
 namespace korvalen::console {
@@ -30,14 +31,7 @@ struct TerminalOptions {
 // ended.
 std::unique_ptr<Platform> MakeTerminalPlatform(const TerminalOptions& options = {});
 
-// For end-to-end tests only, so a whole game in a pseudo-terminal takes seconds: a whole number
-// from 2 to kMaxTestClockSpeed in this variable makes the game's clock run that many times faster
-// than the monotonic clock (ticks, pauses, the countdown and the speaker's timeline alike). Read
-// once when the terminal opens. Unset, empty or anything else: the clock runs at its exact speed.
-// Not a player's setting, and not documented for players.
-inline constexpr const char* kTestClockSpeedVariable = "KORVALEN_TEST_CLOCK_SPEED";
-inline constexpr int kMaxTestClockSpeed = 100;
-// The speed a value of that variable asks for; 1 for anything but a whole number in range.
-int TestClockSpeed(const char* value);
+// The game's clock runs faster for the end-to-end tests that set kTestClockSpeedVariable
+// (console/host/game_clock.h), read once when the terminal opens.
 
 }  // namespace korvalen::console

@@ -1,23 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/terminal/audio_speaker.h"
+#include "console/host/audio_speaker.h"
 
 #include <SDL.h>
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <span>
 
-#include "console/terminal/square_wave.h"
+#include "console/host/square_wave.h"
 
 namespace korvalen::console {
-
-int64_t MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 namespace {
 constexpr int kRateHz = 44100;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <span>
 
+#include "console/host/monotonic_clock.h"
+
 namespace korvalen::console {
 
 class AudioSpeaker {
@@ -41,8 +43,5 @@ class AudioSpeaker {
   explicit AudioSpeaker(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
-
-// CLOCK_MONOTONIC in nanoseconds.
-int64_t MonotonicNs();
 
 }  // namespace korvalen::console

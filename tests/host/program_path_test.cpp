@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/terminal/program_path.h"
+#include "console/host/program_path.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "console/host/child_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "console/host/exit_signals.h"
+#include "console/host/program_path.h"
+
+namespace korvalen::console {
+
+namespace {
+// Only wakes the wait for another program.
+void OnChildEnded(int) {}
+}  // namespace
+
+std::unique_ptr<ChildProgram> ChildProgram::Find(const std::string& name) {
+  auto path = FindProgram(name, ExecutableDir(), std::getenv("PATH"));
+  if (!path) return nullptr;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return nullptr;
+  return std::unique_ptr<ChildProgram>(
+      new ChildProgram(std::move(*path), name, report[0], report[1]));
+}
+
+ChildProgram::ChildProgram(std::string path, const std::string& name, int reportRead,
+                           int reportWrite)
+    : path_(std::move(path)), reportRead_(reportRead), reportWrite_(reportWrite) {
+  const std::string argv0 =
+      name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+  arg0_.assign(argv0.begin(), argv0.end());
+  arg0_.push_back('\0');
+}
+
+ChildProgram::~ChildProgram() {
+  if (reportRead_ >= 0) close(reportRead_);
+  if (reportWrite_ >= 0) close(reportWrite_);
+}
+
+bool ChildProgram::RunAndWait() {
+  char* const argv[] = {arg0_.data(), nullptr};
+  // As system() does: Ctrl+\ is the other program's while it runs. An interrupt, a terminate or a
+  // hang-up still reaches the game: Ctrl+C in the manual ends the game too, as everywhere else.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction oldQuit {};
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  // The exit signals and the end of the child are held back except while the game waits, so none
+  // can come between a look at them and the wait, which would then miss it.
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kExitSignals) sigaddset(&held, sig);
+  sigaddset(&held, SIGCHLD);
+  sigset_t gameMask;
+  sigprocmask(SIG_BLOCK, &held, &gameMask);
+  sigset_t waitMask = gameMask;
+  for (int sig : kExitSignals) sigdelset(&waitMask, sig);
+  sigdelset(&waitMask, SIGCHLD);
+  struct sigaction onChild {};
+  onChild.sa_handler = OnChildEnded;
+  sigemptyset(&onChild.sa_mask);
+  onChild.sa_flags = SA_NOCLDSTOP;
+  struct sigaction oldChild {};
+  sigaction(SIGCHLD, &onChild, &oldChild);
+  // The other program gets the signals as the game got them: one the game was started with
+  // ignored (nohup) stays ignored, the others have their standard meaning.
+  bool ignoredAtStart[std::size(kExitSignals)];
+  for (size_t i = 0; i < std::size(kExitSignals); ++i)
+    ignoredAtStart[i] = ExitSignalIgnoredAtStart(kExitSignals[i]);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (size_t i = 0; i < std::size(kExitSignals); ++i)
+      sigaction(kExitSignals[i], ignoredAtStart[i] ? &ignore : &standard, nullptr);
+    for (int sig : kCrashSignals) sigaction(sig, &standard, nullptr);
+    sigaction(SIGCHLD, &standard, nullptr);
+    sigaction(SIGTSTP, &standard, nullptr);
+    sigaction(SIGWINCH, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    close(reportRead_);
+    execv(path_.c_str(), argv);
+    // Tell the parent why it did not start.
+    const int error = errno;
+    ssize_t ignored = write(reportWrite_, &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+  }
+  close(reportWrite_);
+  reportWrite_ = -1;
+  bool started = false;
+  if (child > 0) {
+    int error = 0;
+    ssize_t n;
+    do {
+      n = read(reportRead_, &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    started = n == 0;  // the pipe closed on a successful exec
+    bool forwarded = false;
+    for (;;) {
+      // A signal for the game ends the other program too; the game ends after it.
+      if (const int sig = PendingExitSignal(); sig != 0 && !forwarded) {
+        kill(child, sig);
+        forwarded = true;
+      }
+      int status = 0;
+      const pid_t r = waitpid(child, &status, WNOHANG);
+      if (r == child || (r < 0 && errno != EINTR)) break;
+      // Woken by the child's end or a signal; at the latest after a while, for a signal that
+      // another thread of the process took.
+      const timespec longest{0, kLongestWaitMs * 1'000'000L};
+      ppoll(nullptr, 0, &longest, &waitMask);
+    }
+  }
+  close(reportRead_);
+  reportRead_ = -1;
+  sigaction(SIGCHLD, &oldChild, nullptr);
+  sigprocmask(SIG_SETMASK, &gameMask, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  return started;
+}
+
+}  // namespace korvalen::console

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Another program the game starts and waits for (the manual's viewer), never through a shell.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvalen::console {
+
+class ChildProgram {
+ public:
+  // Finds name as FindProgram does (beside the running executable, then in PATH's absolute
+  // folders) and makes everything its start needs, so that only async-signal-safe calls come after
+  // the fork. Nothing when it is not found or cannot be made ready: the platform has not yet given
+  // up the screen then.
+  static std::unique_ptr<ChildProgram> Find(const std::string& name);
+  ~ChildProgram();
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+
+  // Starts it and waits until it has ended; call it once, with the screen given up. Ctrl+\ is the
+  // other program's while it runs, as with system(). SIGINT, SIGTERM and SIGHUP still reach the
+  // game (its exit signals must be installed) and are handed on to the other program; once that
+  // has ended the signal is pending (PendingExitSignal) and the game ends after it. The other
+  // program gets the signals as the game was started with them. True when it started.
+  bool RunAndWait();
+
+ private:
+  ChildProgram(std::string path, const std::string& name, int reportRead, int reportWrite);
+
+  std::string path_;
+  std::vector<char> arg0_;  // its name without the folder, as argv[0]
+  int reportRead_ = -1;     // the child writes why exec failed; closes unread on success
+  int reportWrite_ = -1;
+};
+
+}  // namespace korvalen::console

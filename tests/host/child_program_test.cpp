@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "console/host/child_program.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "console/host/exit_signals.h"
+
+namespace korvalen::console {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ChildProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/korvalen-child-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+  }
+  void TearDown() override { fs::remove_all(root); }
+  // An executable file of that text; its path.
+  std::string Program(const std::string& name, const std::string& text) const {
+    const fs::path path = root / name;
+    std::ofstream(path) << text;
+    chmod(path.c_str(), 0755);
+    return path.string();
+  }
+  fs::path root;
+};
+
+TEST_F(ChildProgramTest, OneThatIsNotThereIsNotFound) {
+  EXPECT_EQ(ChildProgram::Find((root / "missing").string()), nullptr);
+  EXPECT_EQ(ChildProgram::Find(""), nullptr);
+}
+
+TEST_F(ChildProgramTest, RunsWithoutAShellAndWaitsForItsEnd) {
+  const fs::path marker = root / "ran";
+  const auto program = ChildProgram::Find(
+      Program("tool", "#!/bin/sh\nsleep 1\necho \"$0 $#\" > '" + marker.string() + "'\n"));
+  ASSERT_NE(program, nullptr);
+  EXPECT_TRUE(program->RunAndWait());
+  std::string said;
+  std::getline(std::ifstream(marker), said);
+  // Ended before the wait did; started by its name alone, with no arguments.
+  EXPECT_EQ(said, (root / "tool").string() + " 0");
+}
+
+TEST_F(ChildProgramTest, OneThatCannotStartSaysSo) {
+  // Executable, but no program: exec fails, and no shell takes it up instead.
+  const auto program = ChildProgram::Find(Program("notes", "just words\n"));
+  ASSERT_NE(program, nullptr);
+  EXPECT_FALSE(program->RunAndWait());
+}
+
+// An interrupt, terminate or hang-up for the game while another program runs ends that program
+// too, and stays pending for the game. One the game was started with ignored (nohup) the other
+// program keeps ignored.
+TEST_F(ChildProgramTest, TheGamesExitSignalsGoOnToIt) {
+  struct Case {
+    int sig;
+    bool ignoredAtStart;
+  };
+  for (const Case c :
+       {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, false}, Case{SIGHUP, true}}) {
+    SCOPED_TRACE(strsignal(c.sig) + std::string(c.ignoredAtStart ? ", ignored at start" : ""));
+    const fs::path marker = root / "survived";
+    fs::remove(marker);
+    if (c.ignoredAtStart) signal(c.sig, SIG_IGN);
+    InstallExitSignalHandlers();
+    ClearPendingExitSignal();
+    // The signal goes to the game when ignored at start, so the program sends it itself then.
+    const std::string target = c.ignoredAtStart ? "$$" : "$PPID";
+    const auto program = ChildProgram::Find(
+        Program("victim", "#!/bin/sh\nkill -" + std::to_string(c.sig) + " " + target +
+                              "\nsleep 1\necho yes > '" + marker.string() + "'\n"));
+    ASSERT_NE(program, nullptr);
+    EXPECT_TRUE(program->RunAndWait());
+    EXPECT_EQ(PendingExitSignal(), c.ignoredAtStart ? 0 : c.sig);
+    // The wait ends once the program has: one that was not ended has written its marker then.
+    EXPECT_EQ(fs::exists(marker), c.ignoredAtStart);
+    RemoveExitSignalHandlers();
+    ClearPendingExitSignal();
+    signal(c.sig, SIG_DFL);
+  }
+}
+
+}  // namespace
+}  // namespace korvalen::console

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The exit signals and the crash paths every real platform relies on. Whatever ends a process runs
+// in a death test's child, so this test program keeps its own signals.
+#include "console/host/exit_signals.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "console/host/restore_actions.h"
+#include "console/program_end.h"
+
+namespace korvalen::console {
+namespace {
+
+void Say(const char* text) {
+  ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+  (void)ignored;
+}
+void SayScreenBack() {
+  Say("screen back\n");
+}
+void SayModesBack() {
+  Say("modes back\n");
+}
+// An action that must not run: it would end the child with a status of its own.
+void EndWithSeven() {
+  _exit(7);
+}
+void NoCore() {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+TEST(CrashSignalsDeathTest, RestoreEveryActionThenEndByTheSignal) {
+  for (const int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGQUIT}) {
+    EXPECT_EXIT(
+        {
+          NoCore();
+          AddRestoreAction(SayScreenBack);
+          AddRestoreAction(SayModesBack);
+          InstallExitSignalHandlers();
+          raise(sig);
+          _exit(0);
+        },
+        ::testing::KilledBySignal(sig), "(screen back\nmodes back|modes back\nscreen back)")
+        << strsignal(sig);
+  }
+}
+
+TEST(CrashSignalsDeathTest, AnActionTakenAwayDoesNotRun) {
+  EXPECT_EXIT(
+      {
+        NoCore();
+        AddRestoreAction(EndWithSeven);
+        AddRestoreAction(SayScreenBack);
+        RemoveRestoreAction(EndWithSeven);
+        InstallExitSignalHandlers();
+        raise(SIGSEGV);
+        _exit(0);
+      },
+      ::testing::KilledBySignal(SIGSEGV), "screen back");
+}
+
+void PreviousHandler(int) {
+  Say("previous handler\n");
+  _exit(3);
+}
+
+TEST(CrashSignalsDeathTest, GoOnToTheHandlerThatWasThereBefore) {
+  EXPECT_EXIT(
+      {
+        struct sigaction previous {};
+        previous.sa_handler = PreviousHandler;
+        sigemptyset(&previous.sa_mask);
+        sigaction(SIGBUS, &previous, nullptr);
+        AddRestoreAction(SayScreenBack);
+        InstallExitSignalHandlers();
+        raise(SIGBUS);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(3), "screen back\nprevious handler");
+}
+
+void GiveBack(void*) {
+  Say("given back at exit\n");
+  _exit(5);
+}
+
+TEST(RestoreAtExitDeathTest, StdExitGivesTheOwnerBack) {
+  int owner = 0;
+  EXPECT_EXIT(
+      {
+        RestoreAtExit(GiveBack, &owner);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(5), "given back at exit");
+  EXPECT_EXIT(
+      {
+        RestoreAtExit(GiveBack, &owner);
+        CancelRestoreAtExit(&owner);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ExitSignals, AreNotedForTheWaitTheFirstOneKept) {
+  InstallExitSignalHandlers();
+  ClearPendingExitSignal();
+  EXPECT_EQ(PendingExitSignal(), 0);
+  EXPECT_NO_THROW(ThrowIfExitSignalled());
+  raise(SIGTERM);
+  raise(SIGINT);
+  EXPECT_EQ(PendingExitSignal(), SIGTERM);
+  try {
+    ThrowIfExitSignalled();
+    ADD_FAILURE() << "no SignalExit";
+  } catch (const SignalExit& e) {
+    EXPECT_EQ(e.signal, SIGTERM);
+  }
+  ClearPendingExitSignal();
+  raise(SIGHUP);
+  EXPECT_EQ(PendingExitSignal(), SIGHUP);
+  RemoveExitSignalHandlers();
+  ClearPendingExitSignal();
+  struct sigaction now {};
+  sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// nohup: a hang-up the game was started without stays away, for the game and for what it starts.
+TEST(ExitSignals, OneIgnoredAtTheStartStaysIgnored) {
+  signal(SIGHUP, SIG_IGN);
+  EXPECT_TRUE(ExitSignalIgnoredAtStart(SIGHUP));
+  InstallExitSignalHandlers();
+  ClearPendingExitSignal();
+  EXPECT_TRUE(ExitSignalIgnoredAtStart(SIGHUP));
+  EXPECT_FALSE(ExitSignalIgnoredAtStart(SIGTERM));
+  raise(SIGHUP);
+  EXPECT_EQ(PendingExitSignal(), 0);
+  RemoveExitSignalHandlers();
+  struct sigaction now {};
+  sigaction(SIGHUP, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  signal(SIGHUP, SIG_DFL);
+  EXPECT_FALSE(ExitSignalIgnoredAtStart(SIGHUP));
+}
+
+}  // namespace
+}  // namespace korvalen::console
