@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages a script needs, only those that are missing (with sudo when not root).
 #   scripts/deps.sh game       what building and playing the game needs, nothing more
-#   scripts/deps.sh all        that, and what the tests, benchmarks, sanitizers and fuzz targets need
+#   scripts/deps.sh all        that, and what the tests, benchmarks, sanitizers, fuzz targets and
+#                              style checks need (also with no argument)
 #   scripts/deps.sh package    what making and checking the Debian package needs (with game)
 #   scripts/deps.sh debootstrap    what trying the package on a fresh Debian needs
 set -euo pipefail
@@ -13,8 +14,10 @@ game=(g++ cmake make pkg-config libncurses-dev ncurses-term libsdl2-dev)
 # The window platform's font goes here with the game's packages when it comes (unifont).
 
 # Everything else: GoogleTest and libvterm (the tests; tmux for the installed game's test), Google
-# Benchmark, and clang with its runtime for the fuzz targets and the Clang builds of the CI.
-rest=(libgtest-dev libgmock-dev libvterm-dev tmux libbenchmark-dev clang libclang-rt-dev)
+# Benchmark, clang with its runtime for the fuzz targets and the Clang builds of the CI, and
+# clang-format and clang-tidy for scripts/check-style.
+rest=(libgtest-dev libgmock-dev libvterm-dev tmux libbenchmark-dev clang libclang-rt-dev
+      clang-format-14 clang-tidy-14)
 
 # The Debian package: dpkg-shlibdeps and dpkg-buildflags, file (which CPack asks), lintian and the
 # AppStream validator.
@@ -23,7 +26,7 @@ package=(dpkg-dev file lintian appstream)
 chroot=(debootstrap)
 
 packages=()
-[ $# -gt 0 ] || set -- usage
+[ $# -gt 0 ] || set -- all
 for group in "$@"; do
   case "$group" in
     game) packages+=("${game[@]}") ;;

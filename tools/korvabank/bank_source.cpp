@@ -290,7 +290,8 @@ Bank ReadBank(std::span<const uint8_t> bytes, const std::string& fileName) {
       q.questionLines[i].assign(record + i * kQuestionLineWidth, kQuestionLineWidth);
     }
     for (size_t i = 0; i < 4; ++i) {
-      q.answerTexts[i].assign(record + 3 * kQuestionLineWidth + i * kAnswerWidth, kAnswerWidth);
+      q.answerTexts[i].assign(record + size_t{3} * kQuestionLineWidth + i * kAnswerWidth,
+                              kAnswerWidth);
     }
     q.answerLetter = record[kRecordSize - 1];
     bank.questions.push_back(q);
