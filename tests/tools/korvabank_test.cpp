@@ -6,7 +6,6 @@
 #include <bit>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include "bank_source.h"
@@ -520,12 +519,15 @@ TEST_F(Fresh, MakesTheFolderWholeAndTheFirstStartPlaysAtOnce) {
 }
 
 TEST_F(Fresh, EveryNewFolderGetsAnOrderOfItsOwn) {
-  std::set<std::vector<uint8_t>> orders;
+  // Each against the earlier ones, not in a std::set: GCC 12 warns falsely
+  // (-Wstringop-overread) on ordering vectors of bytes in a Release build.
+  std::vector<std::vector<uint8_t>> orders;
   for (int n = 0; n < 5; ++n) {
     ASSERT_EQ(Korvabank({"fresh", bank.string()}), 0) << err.str();
-    orders.insert(Bytes(own / "KORVALEN.QUE"));
+    const auto order = Bytes(own / "KORVALEN.QUE");
+    for (const auto& earlier : orders) EXPECT_NE(order, earlier) << "order " << n;
+    orders.push_back(order);
   }
-  EXPECT_EQ(orders.size(), 5u);
 }
 
 TEST_F(Fresh, NamedOrderAndStateFiles) {
