@@ -108,7 +108,7 @@ KeyCode CharacterKey(char32_t c) {
   // Anything else is typed text. A character without a code page 437 form is dropped, and so is
   // one whose form is a control code (a typed ←, 0x1B, is no Esc).
   const auto byte = TypedTextToCp437(c);
-  return byte ? static_cast<KeyCode>(*byte) : 0;
+  return byte ? static_cast<KeyCode>(*byte) : KeyCode{0};
 }
 
 KeyDecoder::Want KeyDecoder::Wants() const {
