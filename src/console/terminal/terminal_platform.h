@@ -16,7 +16,7 @@ struct TerminalOptions {
 };
 
 // Opens audio (before curses, its messages kept off the screen), then the terminal. Every exit path
-// restores the terminal: destruction, a fatal error, SIGINT/SIGTERM/SIGHUP and crash signals.
+// restores the terminal: destruction, a fatal error, every exit signal and the crash signals.
 // SIGINT, SIGTERM, SIGHUP and the end of input on the terminal make readKey throw SignalExit.
 // Throws Notice when there is no terminal to run in (standard input or output is not one, or TERM
 // names none that is known).
