@@ -206,12 +206,12 @@ std::string WriteFileAtomically(const fs::path& name, std::span<const uint8_t> d
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::random_device seed;
   // Built by appending: GCC 12 warns falsely (-Wrestrict, its bug 105329) on "." + a string.
-  std::string name = ".";
-  name += path.filename().string();
-  name += '.';
-  name += std::to_string(seed() % 1000000);
-  name += ".tmp";
-  const fs::path temp = folder / name;
+  std::string tempName = ".";
+  tempName += path.filename().string();
+  tempName += '.';
+  tempName += std::to_string(seed() % 1000000);
+  tempName += ".tmp";
+  const fs::path temp = folder / tempName;
   const int fd = OpenForWrite(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
   if (fd < 0) return ErrnoText();
   // The new file keeps the mode of the one it replaces.
