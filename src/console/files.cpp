@@ -277,7 +277,11 @@ std::string WriteBytesAt(const fs::path& name, uint64_t offset, std::span<const 
 
 FileLock::FileLock(const fs::path& path) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const fs::path lock = folder / ("." + path.filename().string() + ".lock");
+  // Appended: GCC 12 warns falsely (-Wrestrict, its bug 105329) on "." + a string.
+  std::string lockName = ".";
+  lockName += path.filename().string();
+  lockName += ".lock";
+  const fs::path lock = folder / lockName;
   fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
   // One that another player made may still be opened for reading, which is enough for a lock.
   if (fd_ < 0) fd_ = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
