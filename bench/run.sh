@@ -15,7 +15,7 @@ root=$(pwd)
 build=${BENCH_BUILD_DIR:-$root/build-bench}
 idle=${BENCH_IDLE_SECONDS:-10}
 
-scripts/deps.sh
+scripts/deps.sh all
 echo "Building in $build ..." >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALEN_BENCH=ON > /dev/null
 cmake --build "$build" -j2 --target korvalen bench_game bench_terminal bench_sound > /dev/null

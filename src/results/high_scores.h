@@ -29,7 +29,7 @@ struct HighScoreEntry {
 };
 
 // Ten short lines need far less; what lies beyond this is not read, and counts as damaged.
-constexpr size_t kHighScoreReadLimit = 64 * 1024;
+constexpr size_t kHighScoreReadLimit = size_t{64} * 1024;
 
 constexpr int kStoredRanks = 5;       // entries 1-5: the table the file keeps
 constexpr int kHighScoreEntries = 9;  // and entry 5 + s for player slot s = 1 to 4
