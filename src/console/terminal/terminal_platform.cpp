@@ -399,7 +399,9 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   clock_.Start(MonotonicNs(), TestClockSpeed(std::getenv(kTestClockSpeedVariable)));
   // Curses took the size it was told at the start; take it again, within bounds.
   TakeSize();
-  Draw();
+  // The game's first screen is drawn when the game shows it: painting the empty one first would
+  // send the terminal a whole screen for nothing. A terminal too small shows its message now.
+  if (tooSmall_) Draw();
 }
 
 void TerminalPlatform::SetUpColours(bool wanted) {
