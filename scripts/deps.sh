@@ -3,7 +3,7 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 packages=(cmake make g++ pkg-config libncurses-dev ncurses-term libsdl2-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libvterm-dev tmux clang libclang-rt-dev)
+          libbenchmark-dev libvterm-dev tmux clang libclang-rt-dev clang-format-14 clang-tidy-14)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -25,7 +25,6 @@ size_t ElementSize(int type) {
     case kInt16:
       return 2;
     case kInt32:
-      return 4;
     case kSingle:
       return 4;
     case kDouble:

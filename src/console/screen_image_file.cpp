@@ -12,7 +12,7 @@ namespace korvalen::console {
 std::string ReadScreenImageBytes(std::span<const uint8_t> bytes, ScreenImage& image) {
   if (bytes.size() < 7) return "File too short (no header)";
   // Never more than the 4000 bytes the image holds, whatever the header says.
-  const size_t length = std::min<size_t>(ReadLe16(bytes.data() + 5), kCellCount * 2);
+  const size_t length = std::min(size_t{ReadLe16(bytes.data() + 5)}, size_t{2} * kCellCount);
   if (bytes.size() < 7 + length) return "File shorter than its header says";
   for (size_t i = 0; i < length; ++i) {
     ScreenCell& cell = image[i / 2];

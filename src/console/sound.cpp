@@ -13,7 +13,7 @@ namespace {
 // The tune table as consecutive 16-bit words: for each tune its number negated, the count of its
 // notes, then each note's frequency in Hz and duration in ticks.
 // clang-format off
-constexpr std::array<int16_t, 116> kTuneTable = {
+constexpr auto kTuneTable = std::to_array<int16_t>({
     -1, 1, 100, 5,
     -2, 1, 200, 5,
     -3, 1, 400, 5,
@@ -24,9 +24,11 @@ constexpr std::array<int16_t, 116> kTuneTable = {
     -8, 8, 1000, 1, 1100, 1, 1200, 1, 1300, 1, 1400, 1, 1500, 1, 1600, 1, 1700, 1,
     -9, 6, 200, 1, 400, 1, 800, 1, 1600, 1, 3200, 1, 6400, 1,
     -10, 7, 220, 1, 330, 1, 440, 1, 660, 1, 880, 1, 1319, 1, 1760, 1,
-};
+});
 // clang-format on
+// PlayTune looks at no more than the first 100 words: the ten tunes fill exactly those.
 constexpr size_t kTuneSearchWords = 100;
+static_assert(kTuneTable.size() == kTuneSearchWords);
 
 // Octave 6 frequencies of C, C#, D, D#, E, F, F#, G, G#, A, A#, B; the A of octave 2 is 440 Hz.
 constexpr std::array<int, 12> kOctave6Hz = {4186, 4435, 4699, 4978, 5274, 5588,

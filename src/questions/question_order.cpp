@@ -83,7 +83,7 @@ bool ReadQuestionOrder(Game& game) {
   if (!bytes) return false;
   const int values = static_cast<int>(bytes->size() / 4);
   for (int i = 1; i <= values; ++i) {
-    const uint32_t bits = console::ReadLe32(bytes->data() + (i - 1) * 4);
+    const uint32_t bits = console::ReadLe32(bytes->data() + static_cast<size_t>(i - 1) * 4);
     bank.questionOrder[static_cast<size_t>(i)] = std::bit_cast<float>(bits);
   }
   if (values < count) return false;
@@ -107,7 +107,7 @@ void ReadSavedPosition(Game& game) {
   // A new, emptied or cut-off state file holds no position. 0 is taken as an order used up, so
   // PrepareQuestionOrder draws a new one instead of asking record 0.
   game.bank.savedPosition =
-      head->size() >= 2 ? static_cast<int16_t>(console::ReadLe16(head->data())) : 0;
+      head->size() >= 2 ? static_cast<int16_t>(console::ReadLe16(head->data())) : int16_t{0};
 }
 
 void PrepareQuestionOrder(Game& game) {

@@ -66,7 +66,7 @@ class ImageTruncation : public ::testing::Test {
 TEST_F(ImageTruncation, EveryCutIsAFatalErrorThatNamesTheFile) {
   for (const auto& [name, image] : Images()) {
     ASSERT_GE(image.size(), 7u) << name;
-    const size_t length = std::min<size_t>(ReadLe16(image.data() + 5), kCellCount * 2);
+    const size_t length = std::min(size_t{ReadLe16(image.data() + 5)}, size_t{2} * kCellCount);
     ASSERT_GE(image.size(), 7 + length) << name;
     Write(image);
     for (size_t size = 7 + length; size-- > 0;) {
@@ -88,7 +88,7 @@ TEST_F(ImageTruncation, EveryCutIsAFatalErrorThatNamesTheFile) {
 
 TEST_F(ImageTruncation, AWholeImageLoadsWithOrWithoutGarbageAfterIt) {
   for (const auto& [name, image] : Images()) {
-    const size_t length = std::min<size_t>(ReadLe16(image.data() + 5), kCellCount * 2);
+    const size_t length = std::min(size_t{ReadLe16(image.data() + 5)}, size_t{2} * kCellCount);
     ScreenImage expected{};
     for (size_t i = 0; i < length; ++i) {
       auto& cell = expected[i / 2];

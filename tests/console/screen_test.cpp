@@ -22,7 +22,7 @@ class ScreenTest : public ::testing::Test {
     std::string s;
     for (int i = 0; i < length; ++i) {
       s +=
-          static_cast<char>(con.cells()[static_cast<size_t>(CellIndex(row, column) + i)].character);
+          static_cast<char>(con.cells()[static_cast<size_t>(CellIndex(row, column + i))].character);
     }
     return s;
   }

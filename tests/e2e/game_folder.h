@@ -95,7 +95,7 @@ class GameFolder {
   console::ScreenImage Image(const std::string& name) const {
     const std::string bytes = Read(name);
     constexpr size_t kHeader = 7;
-    if (bytes.size() < kHeader + 2 * console::kCellCount || bytes[0] != '\xFD') {
+    if (bytes.size() < kHeader + size_t{2} * console::kCellCount || bytes[0] != '\xFD') {
       throw std::runtime_error(name + " is no screen image");
     }
     console::ScreenImage image;

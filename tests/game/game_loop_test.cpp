@@ -121,7 +121,7 @@ TEST_F(GameLoopTest, EscDuringACountdownEndsTheGameAndTheSameQuestionComesFirstN
   std::vector<int> records;
   player.answer = [&](int, char right) -> KeyCode {
     records.push_back(game.recordNumber);
-    return ++countdowns == 3 ? key::kEsc : right;
+    return ++countdowns == 3 ? key::kEsc : static_cast<KeyCode>(right);
   };
   // The ESC reaches a full poll of the first second; the game ends with Ann's 200 points.
   Keys({'y', 'n', 'y'});  // play again; after the second game, no further game; leave

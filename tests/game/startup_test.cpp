@@ -67,7 +67,7 @@ std::string RowText(const ScreenImage& image, int row, int column = 1, int lengt
   std::string out;
   for (int i = 0; i < length; ++i) {
     out += static_cast<char>(
-        image[static_cast<size_t>(console::CellIndex(row, column) + i)].character);
+        image[static_cast<size_t>(console::CellIndex(row, column + i))].character);
   }
   return out;
 }
@@ -252,7 +252,7 @@ TEST_F(StartupTest, TitleUntilAKeyThenTheGameScreenWithTheSoundLabel) {
 
   ScreenImage expected = gameImage;
   for (int i = 0; i < 9; ++i) {
-    expected[static_cast<size_t>(console::CellIndex(25, 71) + i)] = {
+    expected[static_cast<size_t>(console::CellIndex(25, 71 + i))] = {
         static_cast<uint8_t>("Sound ON "[i]), 15};
   }
   EXPECT_EQ(handOver->screen, expected);

@@ -58,7 +58,7 @@ TEST(RenderSquareTest, BuffersJoinWithoutASeam) {
 
 TEST(RenderSquareTest, PhaseWrapsAndKeepsThePitchOverALongTone) {
   SquareState state{.freqHz = 1000};
-  const auto out = Render(state, 10 * kRate);  // ten seconds
+  const auto out = Render(state, size_t{10} * kRate);  // ten seconds
   int rising = 0;
   for (size_t i = 1; i < out.size(); ++i) rising += out[i - 1] < 0 && out[i] > 0;
   // 10000 periods; the first starts high, so its rising edge is not counted.

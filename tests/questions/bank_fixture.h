@@ -130,7 +130,7 @@ class BankTest : public ::testing::Test {
 
   int16_t StateWord() const {
     const Bytes b = ReadAll(Cfg());
-    return b.size() >= 2 ? static_cast<int16_t>(console::ReadLe16(b.data())) : -999;
+    return b.size() >= 2 ? static_cast<int16_t>(console::ReadLe16(b.data())) : int16_t{-999};
   }
 
   std::vector<float> BankOrder() const {

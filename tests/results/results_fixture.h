@@ -33,7 +33,7 @@ inline std::string TextOf(const console::ScreenImage& image, int row, int column
   std::string s;
   for (int i = 0; i < length; ++i) {
     s += static_cast<char>(
-        image[static_cast<size_t>(console::CellIndex(row, column) + i)].character);
+        image[static_cast<size_t>(console::CellIndex(row, column + i))].character);
   }
   return s;
 }

@@ -193,7 +193,7 @@ TEST(BankBytes, CountThenRecordsAtTheirOffsets) {
   EXPECT_EQ(bytes[0], 40);
   EXPECT_EQ(bytes[1], 0);
   // Record 3: the question at byte 2 + 2 x 205, answer C at 156, the letter at 204.
-  const auto* record = reinterpret_cast<const char*>(bytes.data() + 2 + 2 * 205);
+  const auto* record = reinterpret_cast<const char*>(bytes.data() + 2 + size_t{2} * 205);
   EXPECT_EQ(std::string(record, 36), "Which team won final number 3?      ");
   EXPECT_EQ(std::string(record + 36, 36), std::string(36, ' '));
   EXPECT_EQ(std::string(record + 156, 24), "Team 3c                 ");

@@ -26,7 +26,7 @@ int PollNumber(int second, int pollInSecond) {
 }
 // When a look happens, in ticks from the start of the countdown.
 int64_t PollTick(int second, int pollInSecond) {
-  const int64_t start = 19 * (second - 1);
+  const int64_t start = int64_t{19} * (second - 1);
   if (pollInSecond == 1) return start;
   if (pollInSecond <= 20) return start + pollInSecond - 2;
   return start + 19;

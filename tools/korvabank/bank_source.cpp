@@ -10,6 +10,7 @@
 #include "console/cp437.h"
 #include "console/files.h"
 #include "game/base/game_state.h"
+#include "giveaway_notes.h"
 #include "questions/question_bank.h"
 
 namespace korvalen::korvabank {
@@ -290,7 +291,8 @@ Bank ReadBank(std::span<const uint8_t> bytes, const std::string& fileName) {
       q.questionLines[i].assign(record + i * kQuestionLineWidth, kQuestionLineWidth);
     }
     for (size_t i = 0; i < 4; ++i) {
-      q.answerTexts[i].assign(record + 3 * kQuestionLineWidth + i * kAnswerWidth, kAnswerWidth);
+      q.answerTexts[i].assign(record + size_t{3} * kQuestionLineWidth + i * kAnswerWidth,
+                              kAnswerWidth);
     }
     q.answerLetter = record[kRecordSize - 1];
     bank.questions.push_back(q);
@@ -426,8 +428,12 @@ int Check(const std::string& sourcePath, bool strict, std::ostream& out, std::os
   if (!text) return 1;
   const Source source = ReadSource(*text, sourcePath, strict);
   Report(source.findings, err);
+  // The signs of a give-away are for the writer to weigh; they never fail a check.
+  const auto notes = GiveAwayNotes(source.questions, sourcePath);
+  for (const auto& note : notes) out << note.Text() << "\n";
   out << sourcePath << ": " << source.findings.size()
-      << (source.findings.size() == 1 ? " finding\n" : " findings\n");
+      << (source.findings.size() == 1 ? " finding" : " findings") << ", " << notes.size()
+      << (notes.size() == 1 ? " note\n" : " notes\n");
   out << StatisticsText(Gather(source.questions));
   return source.findings.empty() ? 0 : 1;
 }

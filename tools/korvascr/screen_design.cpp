@@ -19,6 +19,11 @@ namespace {
 constexpr char32_t kNulSymbol = 0x2400;  // stands for character 0 in a picture
 constexpr char32_t kRowEdge = U'|';
 
+// The place in an image of the cell at row r and column c, both counted from 0.
+size_t At(int r, int c) {
+  return static_cast<size_t>(r) * cs::kColumns + static_cast<size_t>(c);
+}
+
 // The sixteen colour names in the PC's order.
 constexpr std::array<std::string_view, 16> kColourNames = {
     "black",    "blue",         "green",    "cyan",      "red",        "magenta",
@@ -218,7 +223,7 @@ ScreenImage ParseDesign(std::string_view text) {
   ScreenImage image{};
   for (int r = 0; r < cs::kRows; ++r) {
     for (int c = 0; c < cs::kColumns; ++c) {
-      cs::ScreenCell& cell = image[static_cast<size_t>(r * cs::kColumns + c)];
+      cs::ScreenCell& cell = image[At(r, c)];
       const char32_t glyph = picture[static_cast<size_t>(r)][static_cast<size_t>(c)];
       if (glyph == kNulSymbol) {
         cell.character = 0;
@@ -269,7 +274,7 @@ std::string FormatDesign(const ScreenImage& image, std::string_view comment) {
   for (int r = 0; r < cs::kRows; ++r) {
     out += '|';
     for (int c = 0; c < cs::kColumns; ++c) {
-      const uint8_t ch = image[static_cast<size_t>(r * cs::kColumns + c)].character;
+      const uint8_t ch = image[At(r, c)].character;
       cs::AppendUtf8(out, ch == 0 ? kNulSymbol : cs::Cp437ToUnicode(ch));
     }
     out += "|\n";
@@ -278,7 +283,7 @@ std::string FormatDesign(const ScreenImage& image, std::string_view comment) {
   for (int r = 0; r < cs::kRows; ++r) {
     out += '|';
     for (int c = 0; c < cs::kColumns; ++c) {
-      cs::AppendUtf8(out, keyOf[image[static_cast<size_t>(r * cs::kColumns + c)].attribute]);
+      cs::AppendUtf8(out, keyOf[image[At(r, c)].attribute]);
     }
     out += "|\n";
   }
@@ -307,7 +312,8 @@ std::vector<uint8_t> EncodeImageFile(const ScreenImage& image) {
 ScreenImage DecodeImageFile(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 7) throw DesignError("too short for an image file's 7-byte header");
   if (bytes[0] != 0xFD) throw DesignError("no image file: it does not start with the byte 0xFD");
-  const size_t length = std::min<size_t>(cs::ReadLe16(bytes.data() + 5), 2 * cs::kCellCount);
+  const size_t length =
+      std::min(size_t{cs::ReadLe16(bytes.data() + 5)}, size_t{2} * cs::kCellCount);
   if (bytes.size() < 7 + length) {
     throw DesignError("the header promises " + std::to_string(length) +
                       " bytes of cells, the file has " + std::to_string(bytes.size() - 7));
@@ -325,7 +331,7 @@ std::string RenderAnsi(const ScreenImage& image) {
   for (int r = 0; r < cs::kRows; ++r) {
     int last = -1;
     for (int c = 0; c < cs::kColumns; ++c) {
-      const cs::ScreenCell& cell = image[static_cast<size_t>(r * cs::kColumns + c)];
+      const cs::ScreenCell& cell = image[At(r, c)];
       if (cell.attribute != last) {
         last = cell.attribute;
         out += "\x1b[0;38;5;" + std::to_string(kXtermColour[cell.attribute & 0x0F]) + ";48;5;" +

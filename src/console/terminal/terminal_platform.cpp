@@ -558,7 +558,8 @@ void TerminalPlatform::DrawCells() {
   blinkOff_ = !terminalBlinks_ && BlinkOffNow();
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
-      const ScreenCell& cell = cells_[static_cast<size_t>(row * kColumns + column)];
+      const ScreenCell& cell =
+          cells_[static_cast<size_t>(row) * kColumns + static_cast<size_t>(column)];
       const CellLook look = LookOf(cell.attribute, mode_, terminalBlinks_, blinkOff_);
       wchar_t glyph[2] = {L' ', L'\0'};
       if (!look.hidden) {
