@@ -615,8 +615,14 @@ std::string Mb(double kb) {
   return Format("%.1f MB", kb / 1024.0);
 }
 
+double Fastest(const std::vector<double>& v) {
+  return v.empty() ? -1 : *std::min_element(v.begin(), v.end());
+}
+
 void Startup(int runs) {
   e2e::GameFolder folder;
+  e2e::GameFolder noScreen;  // without its game screen: the fatal error report instead of a title
+  fs::remove(noScreen.Path() / "KORVALEN.SCR");
   e2e::ChildOptions peer;
   peer.program = kPeer;
   e2e::ChildOptions version = Game(folder, {"--version"});
@@ -626,6 +632,8 @@ void Startup(int runs) {
 
   std::vector<double> silent, sound, loading, peerMs, bareMs;
   std::vector<double> silentKb, soundKb, soundingKb, peerKb;
+  std::vector<double> fatal;
+  size_t titleBytes = 0;
   int libraries = 0;
   int peerLibraries = 0;
   for (int i = 0; i < runs; ++i) {
@@ -633,6 +641,7 @@ void Startup(int runs) {
         StartMs(Game(folder, {"NOSOUND"}), "Hit any key to start", [&](PtyTerminal& t) {
           silentKb.push_back(static_cast<double>(StatusKb(t.Pid(), "VmHWM")));
           libraries = SharedLibraries(t.Pid());
+          titleBytes = t.Output().size();
         }));
     sound.push_back(StartMs(Game(folder), "Hit any key to start", [&](PtyTerminal& t) {
       soundKb.push_back(static_cast<double>(StatusKb(t.Pid(), "VmHWM")));
@@ -648,6 +657,7 @@ void Startup(int runs) {
       peerLibraries = SharedLibraries(t.Pid());
     }));
     bareMs.push_back(StartMs(bare, "READY"));
+    fatal.push_back(StartMs(Game(noScreen, {"NOSOUND"}), "Hit any key to return to system"));
   }
   const double harness = Median(bareMs);
   const double peerStart = Median(peerMs);
@@ -661,20 +671,26 @@ void Startup(int runs) {
          "<= 30 ms", Verdict(silentMs <= kStartupGoalMs), peerReference);
   Figure("Start-up: exec to the title screen drawn, sound on" + of, Format("%.1f ms", soundMs),
          "<= 30 ms", Verdict(soundMs <= kStartupGoalMs), peerReference);
-  // Where the time goes: `korvalen --version` is loaded as the game is (the 55 shared libraries
-  // that SDL2 and ncursesw bring) and prints its line before it takes the terminal.
-  const double load = Median(loading) - harness;
-  const double own = silentMs - Median(loading);
-  const double peerOwn = peerStart - harness;
-  Figure("Start-up: of that, loading (korvalen --version to its line, less the harness)",
-         Format("%.1f ms", load), "- (accepted: SDL2 and ncursesw)", "-",
+  // Where the time goes, from the fastest of each kind of run (the least disturbed by the other
+  // work on a shared machine): `korvalen --version` is loaded as the game is (the shared libraries
+  // SDL2 and ncursesw bring) and prints its line before it takes the terminal; the fatal error
+  // report of a folder without its game screen comes once the locale and curses are ready, with
+  // a small screen; the title adds the files read before it and its whole screen. Differences of
+  // runs on a shared machine are a guide, with no limit of their own.
+  const double fastestHarness = Fastest(bareMs);
+  const double fastestLoaded = Fastest(loading);
+  const double fastestCurses = Fastest(fatal);
+  Figure("Start-up, where it goes: loading (korvalen --version, less the harness; fastest run)",
+         Format("%.1f ms", fastestLoaded - fastestHarness), "- (accepted: SDL2 and ncursesw)", "-",
          std::to_string(libraries) +
              " shared libraries mapped; hangman: " + std::to_string(peerLibraries));
-  // The two are medians of runs on a shared machine: their difference is no figure to hold a
-  // limit to, only a guide.
-  Figure("Start-up: of that, the game's own start (locale, curses, files, the title), NOSOUND",
-         Format("%.1f ms", own), "-", "-",
-         "hangman's whole start, less the harness: " + Format("%.1f ms", peerOwn));
+  Figure("Start-up, where it goes: the locale and curses (to the first screen of a fatal error)",
+         Format("%.1f ms", fastestCurses - fastestLoaded), "-", "-",
+         "hangman's whole start, less the harness: " +
+             Format("%.1f ms", Fastest(peerMs) - fastestHarness));
+  Figure("Start-up, where it goes: the files and the title screen, NOSOUND",
+         Format("%.1f ms", Fastest(silent) - fastestCurses), "-", "-",
+         "the title: " + Format("%.0f bytes", static_cast<double>(titleBytes)));
 
   const double libraryKb = static_cast<double>(PeakKbOfRun(KORVALEN_BINARY, {"--version"}));
   const double peerPeak = Median(peerKb);
