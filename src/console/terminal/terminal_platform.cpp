@@ -679,10 +679,10 @@ std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
         }
         if (SoftwareBlinking())
           waitMs = waitMs < 0 ? MsToNextBlink() : std::min(waitMs, MsToNextBlink());
-        // Not while a key sequence is arriving: waking early would cut its wait short.
-        waitMs = AudioRest(waitMs);
         break;
     }
+    // Not while a key sequence is arriving: waking early would cut its wait short.
+    if (decoder_.Wants() == KeyDecoder::Want::kNone) waitMs = AudioRest(waitMs);
     const Read read = ReadTerminal(waitMs);
     switch (read.kind) {
       case ReadKind::kResize:
