@@ -2,7 +2,6 @@
 #include "console/host/child_program.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,7 +107,7 @@ TEST_F(ChildProgramTest, ASignalAnotherThreadTakesStillEndsTheWait) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!fs::exists(started) && std::chrono::steady_clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    pthread_kill(pthread_self(), SIGTERM);  // taken here, on this thread
+    raise(SIGTERM);  // to this thread, which takes it
   });
   EXPECT_TRUE(program->RunAndWait());
   other.join();
