@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The question bank: korvabank compiles questions.tsv into the question file, then writes the order
-# and state files of a new game folder, whose saved position makes the first start draw a new order.
+# and state files the game ships for a folder copied by hand: the order 1 to the count and a saved
+# position past its end, so the first start there draws a new order. (A new game folder made by
+# the launcher or scripts/play gets an order of its own from `korvabank fresh` instead.)
 set(KORVALEN_QUESTIONS_SOURCE ${CMAKE_CURRENT_LIST_DIR}/questions.tsv)
 set(KORVALEN_QUESTION_FILES
   ${KORVALEN_GAME_DIR}/KORVALEN.ANS
@@ -10,7 +12,7 @@ set(KORVALEN_QUESTION_FILES
 add_custom_command(
   OUTPUT ${KORVALEN_QUESTION_FILES}
   COMMAND korvabank compile ${KORVALEN_QUESTIONS_SOURCE} ${KORVALEN_GAME_DIR}/KORVALEN.ANS
-  COMMAND korvabank fresh ${KORVALEN_QUESTION_FILES}
+  COMMAND korvabank fresh --shipped ${KORVALEN_QUESTION_FILES}
   DEPENDS korvabank ${KORVALEN_QUESTIONS_SOURCE}
   COMMENT "Compiling the question bank"
   VERBATIM)

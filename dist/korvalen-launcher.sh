@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Starts Korvalen in its game folder. In a folder that holds a question file (KORVALEN.ANS, in any
 # case) the game plays right there, as it always has; anywhere else it plays in the player's own
-# folder under the XDG data home, which is made and filled with the shipped data the first time.
+# folder under the XDG data home, which is made the first time: the shipped bank, pictures and
+# manual, and an order of its own from korvabank, so the first start plays at once.
 set -eu
 
 # The installed game, found from where this script lies, so a moved install still works.
@@ -11,6 +12,7 @@ bindir=$(dirname -- "$self")
 libexec="@KORVALEN_LIBEXEC@"
 share="@KORVALEN_SHARE@"
 game="$libexec/korvalen"
+korvabank="@KORVALEN_TOOLS@/korvabank"
 
 fail() {
   printf 'korvalen: %s\n' "$*" >&2
@@ -51,9 +53,11 @@ hash_of() {
   sha256sum < "$1" | cut -d' ' -f1
 }
 
-# --help and --version only print: no game folder is needed for them.
-if [ $# -eq 1 ] && { [ "$1" = --help ] || [ "$1" = --version ]; }; then
-  exec "$game" "$1"
+# --help and --version (-h, -V) only print: no game folder is needed for them.
+if [ $# -eq 1 ]; then
+  case $1 in
+    --help | --version | -h | -V) exec "$game" "$1" ;;
+  esac
 fi
 
 [ -x "$game" ] || fail "the game is not installed where this launcher expects it: $game"
@@ -73,8 +77,27 @@ esac
 folder=$data_home/korvalen
 mkdir -p -- "$folder" || fail "could not make the game folder $folder"
 
-# The order and the state are the player's once copied: never overwritten. (The high scores are
-# not shipped at all: the game writes them.)
+# The question bank: copied the first time; replaced by a newer shipped bank only while the
+# player's copy is one we shipped, unchanged. A bank the player made stays. A bank of another size
+# finds an order that does not fit it, and the game draws a new one.
+bank=$(find_data "$folder" KORVALEN.ANS)
+if [ -z "$bank" ]; then
+  bank=$folder/KORVALEN.ANS
+  install_copy "$share/KORVALEN.ANS" "$bank"
+elif ! cmp -s -- "$share/KORVALEN.ANS" "$bank"; then
+  mine=$(hash_of "$bank")
+  if grep -q -- "^$mine  " "$share/shipped-banks.sha256"; then
+    install_copy "$share/KORVALEN.ANS" "$bank"
+  fi
+fi
+
+# The order and the state are the player's once made: never overwritten. A new folder gets an
+# order of its own, drawn now, and the state at its start, so the first start plays at once. One of
+# the two lost alone is copied from the shipped files, and the game's rules see to the rest. (The
+# high scores are not shipped at all: the game writes them.)
+if [ -z "$(find_data "$folder" KORVALEN.QUE)" ] && [ -z "$(find_data "$folder" KORVALEN.CFG)" ]; then
+  "$korvabank" fresh "$bank" > /dev/null || fail "could not make the question order in $folder"
+fi
 for name in KORVALEN.QUE KORVALEN.CFG; do
   if [ -z "$(find_data "$folder" "$name")" ]; then
     install_copy "$share/$name" "$folder/$name"
@@ -89,19 +112,6 @@ for name in KORVALEN.SCR KORVALEN.OPN KORVADOC.TXT; do
     install_copy "$share/$name" "$mine"
   fi
 done
-
-# The question bank: copied the first time; replaced by a newer shipped bank only while the
-# player's copy is one we shipped, unchanged. A bank the player made stays. A bank of another size
-# finds an order that does not fit it, and the game draws a new one.
-bank=$(find_data "$folder" KORVALEN.ANS)
-if [ -z "$bank" ]; then
-  install_copy "$share/KORVALEN.ANS" "$folder/KORVALEN.ANS"
-elif ! cmp -s -- "$share/KORVALEN.ANS" "$bank"; then
-  mine=$(hash_of "$bank")
-  if grep -q -- "^$mine  " "$share/shipped-banks.sha256"; then
-    install_copy "$share/KORVALEN.ANS" "$bank"
-  fi
-fi
 
 cd -- "$folder"
 exec "$game" "$@"

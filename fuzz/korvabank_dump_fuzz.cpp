@@ -14,14 +14,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvalen::korvabank;
   const Bank bank = ReadBank(std::span<const uint8_t>(data, size), "fuzz.ans");
-  if (size >= 2) {
+  if (!bank.isBank) {
+    // No bank at all: nothing of it comes out, and what is wrong is named.
+    if (!bank.questions.empty() || bank.problems.empty()) std::abort();
+  } else {
+    if (size < 2) std::abort();
     const auto count = static_cast<int16_t>(data[0] | (data[1] << 8));
+    if (count < 1 || count > 600) std::abort();
     const size_t records = (size - 2) / 205;
-    const size_t expected = count < 0 ? 0 : std::min(records, static_cast<size_t>(count));
-    if (bank.questions.size() != expected) std::abort();
-    if ((count < 0 || records < static_cast<size_t>(count)) == bank.problems.empty()) std::abort();
-  } else if (!bank.questions.empty() || bank.problems.empty()) {
-    std::abort();
+    if (bank.questions.size() != std::min(records, static_cast<size_t>(count))) std::abort();
+    if ((records < static_cast<size_t>(count)) == bank.problems.empty()) std::abort();
   }
   for (const BankQuestion& q : bank.questions) {
     for (const auto& line : q.questionLines) {

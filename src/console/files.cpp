@@ -19,14 +19,36 @@ namespace {
 bool Strikes(FileStep step);
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path) {
+std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path, std::string* why) {
+  auto fail = [&](int error) -> std::optional<std::vector<uint8_t>> {
+    if (why != nullptr) *why = std::strerror(error);
+    return std::nullopt;
+  };
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  if (Strikes(FileStep::kRead)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec) return fail(ec.value());
+  if (fs::is_directory(status)) return fail(EISDIR);
+  if (!fs::is_regular_file(status)) {
+    if (why != nullptr) *why = "not a regular file";
+    return std::nullopt;
+  }
+  if (Strikes(FileStep::kRead)) return fail(errno);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  std::vector<uint8_t> data;
+  uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return fail(error);
+    }
+    data.insert(data.end(), buffer, buffer + got);
+  }
+  ::close(fd);
   return data;
 }
 

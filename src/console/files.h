@@ -13,8 +13,10 @@
 
 namespace korvalen::console {
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path);
+// The whole file, or nothing when it cannot be read; then `why` (when given) holds the system's
+// reason ("No such file or directory", "Is a directory", "Permission denied", ...).
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path,
+                                                  std::string* why = nullptr);
 
 // Writes data to a temporary file beside path, flushes it to disk and renames it over path.
 // Returns an empty string on success, else what went wrong (the old file then stays as it was).

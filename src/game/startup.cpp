@@ -10,6 +10,7 @@
 #include "console/program_end.h"
 #include "game/base/sound_cues.h"
 #include "help/trivhelp.h"
+#include "questions/bank_files.h"
 #include "questions/question_bank.h"
 
 #ifndef KORVALEN_VERSION
@@ -28,7 +29,7 @@ constexpr std::array<int, 5> kMonochromeTypes = {1, 2, 4, 6, 8};
 
 constexpr const char* kUsage =
     "Usage: korvalen [NOSOUND] [SOMESOUND] [NOCOLOR] [P:name]\n"
-    "       korvalen --help | --version\n"
+    "       korvalen -h | --help | -V | --version\n"
     "\n"
     "A text-mode sports-trivia quiz for one to four players who share a keyboard.\n"
     "\n"
@@ -50,7 +51,16 @@ bool IsMonochromeType(int displayType) {
 }
 
 void LoadImage(Game& game, const char* name, console::ScreenImage& image) {
-  console::LoadScreenImage(console::FindDataFile(game.folder, name).string(), image);
+  const auto path = console::FindDataFile(game.folder, name);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    // Named as the player finds it, with the command that puts the game's pictures there.
+    throw console::FatalError("File not found",
+                              "LoadScreenImage (" + bank_files::ShownPath(game, path) + ").  " +
+                                  bank_files::FreshCommand(game) + " puts the pictures in " +
+                                  bank_files::FolderText(game) + ", with a new question order.");
+  }
+  console::LoadScreenImage(path.string(), image);
 }
 
 std::string Line(const std::string& text) {
@@ -93,8 +103,10 @@ StartOptions ScanOptions(std::string_view text) {
 
 std::optional<std::string> InformationRequested(const std::vector<std::string>& args) {
   if (args.size() != 1) return std::nullopt;
-  if (args[0] == "--help") return std::string(kUsage);
-  if (args[0] == "--version") return std::string("korvalen " KORVALEN_VERSION "\n");
+  if (args[0] == "--help" || args[0] == "-h") return std::string(kUsage);
+  if (args[0] == "--version" || args[0] == "-V") {
+    return std::string("korvalen " KORVALEN_VERSION "\n");
+  }
   return std::nullopt;
 }
 

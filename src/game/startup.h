@@ -45,7 +45,8 @@ struct StartOptions {
 // end of the text) and NOCOLOR; each looks anywhere in the text, even inside other words.
 StartOptions ScanOptions(std::string_view commandLineText);
 
-// "--help" or "--version" as the only argument: the text to print. Nothing otherwise.
+// "--help" or "-h", "--version" or "-V" as the only argument: the text to print. Nothing otherwise:
+// every other command line is read as the DOS game read it.
 std::optional<std::string> InformationRequested(const std::vector<std::string>& args);
 
 // Steps of the start-up up to the game screen, for a command line without the error: the options

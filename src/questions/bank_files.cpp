@@ -52,9 +52,34 @@ std::string FileText(const Game& game, const fs::path& path, const char* name) {
   return "The " + RoleOf(name) + " " + shown + " in " + FolderText(game);
 }
 
+namespace {
+
+// A word the shell takes as it stands: as it is when it holds nothing the shell would read, else
+// in single quotes.
+std::string ShellWord(const std::string& text) {
+  const bool plain = !text.empty() && text.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789_./-+,:@%") == std::string::npos;
+  if (plain) return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string FreshCommand(const Game& game) {
+  return "korvabank fresh " + ShellWord(ShownPath(game, PathOf(game, kQuestionFile)));
+}
+
 void MissingFile(const Game& game, const char* name) {
-  throw console::Notice("The " + RoleOf(name) + " " + name + " was not found in " +
-                        FolderText(game) + ".");
+  std::string notice =
+      "The " + RoleOf(name) + " " + name + " was not found in " + FolderText(game) + ".";
+  const std::string_view n(name);
+  if (n == kOrderFile || n == kStateFile) {
+    notice += "  " + FreshCommand(game) + " makes it, with a new question order.";
+  }
+  throw console::Notice(notice);
 }
 
 void DamagedFile(const Game& game, const fs::path& path, const char* name,

@@ -27,7 +27,13 @@ std::string ShownPath(const Game& game, const std::filesystem::path& path);
 // "The question file KORVALEN.ANS in /home/ann/korvalen" - the start of every notice on a file.
 std::string FileText(const Game& game, const std::filesystem::path& path, const char* name);
 
-// Ends the program: the file is not in the data folder.
+// The command that gives the data folder a new question order, the state at its start and the
+// game's pictures and manual, with the folder's own paths:
+// "korvabank fresh /home/ann/mybank/KORVALEN.ANS" (a path the shell would split comes quoted).
+std::string FreshCommand(const Game& game);
+
+// Ends the program: the file is not in the data folder. For the order and the state file the
+// notice names the command that makes it.
 [[noreturn]] void MissingFile(const Game& game, const char* name);
 
 // Ends the program: the file is there, but no game can be played with it.

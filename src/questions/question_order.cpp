@@ -13,6 +13,7 @@
 #include "console/files.h"
 #include "questions/bank_files.h"
 #include "questions/question_bank.h"
+#include "questions/question_draw.h"
 
 namespace korvalen {
 
@@ -129,7 +130,6 @@ void PrepareQuestionOrder(Game& game) {
 void ShuffleQuestions(Game& game) {
   auto& con = game.console;
   auto& bank = game.bank;
-  const int count = bank.questionCount;
 
   // The notice on the bottom line, blinking, while the order is drawn.
   std::array<console::ScreenCell, console::kColumns> bottomLine{};
@@ -140,26 +140,13 @@ void ShuffleQuestions(Game& game) {
   con.PrintText("Shuffling questions");
   con.SetColor(15, 0);
 
-  for (int i = 1; i <= count; ++i) bank.questionOrder[static_cast<size_t>(i)] = -1;
-  const std::span<const float> placed(&bank.questionOrder[1], static_cast<size_t>(count));
-  for (int i = 1; i <= count; ++i) {
-    int r = 0;
-    do {
-      // The + 0.5 gives the last number half the chance of the others and 0 the other half,
-      // which is drawn again.
-      r = static_cast<int>(std::floor(game.random.Uniform() * count + 0.5));
-    } while (r == 0 || console::FindInArray(placed, count, r, 0, 0) != -1);
-    bank.questionOrder[static_cast<size_t>(i)] = static_cast<float>(r);
-    // One click per question placed paces the shuffle at a question a tick.
+  // One click per question placed paces the shuffle at a question a tick.
+  DrawQuestionOrder(bank, game.random, [&] {
     if (game.state.soundMode != SoundMode::kOff) con.Tone(100, 1);
-  }
+  });
   con.RestoreRegion(25, 1, 25, console::kColumns, bottomLine);
 
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(count) * 4);
-  for (int i = 1; i <= count; ++i) {
-    console::AppendLe32(bytes, std::bit_cast<uint32_t>(bank.questionOrder[static_cast<size_t>(i)]));
-  }
+  const std::vector<uint8_t> bytes = QuestionOrderBytes(bank);
   // Through a temporary file and a rename: a crash leaves the old order or the new one whole.
   const fs::path orderPath = bank_files::PathOf(game, kOrderFile);
   const std::string why = console::WriteFileAtomically(orderPath, bytes);

@@ -96,8 +96,14 @@ bool RunCountdown(Game& game) {
     const std::string key = con.PollKey();
     if (key.size() != 1) return Poll::kNothing;
     const char c = key[0];
-    if ((c >= 'A' && c <= 'D') || (c >= 'a' && c <= 'd')) {
+    if (c >= 'A' && c <= 'D') {
       answer = c;
+      return Poll::kAnswer;
+    }
+    // A small letter is the player's answer too, typed before Caps Lock came on or without it:
+    // it counts as its capital.
+    if (c >= 'a' && c <= 'd') {
+      answer = static_cast<char>(c - 'a' + 'A');
       return Poll::kAnswer;
     }
     if (full && c == console::key::kEsc) return Poll::kEsc;

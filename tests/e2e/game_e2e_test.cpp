@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A whole one-player game of ten rounds played through the real korvalen in a pseudo-terminal, in
-// a folder of its own with a small test bank and a fresh order and state: the screens at the key
+// a folder of its own with a small test bank: once with the order and state of a folder copied by
+// hand, once in a folder that korvabank alone made from the bank's source. The screens at the key
 // moments and the files the game leaves. The game's clock runs a few times faster (the test-only
 // KORVALEN_TEST_CLOCK_SPEED), so the game takes seconds; everything else is as a player has it.
 #include <gtest/gtest.h>
@@ -94,14 +95,56 @@ std::string ScoreField(int score) {
   return std::string(6 - digits.size(), ' ') + digits;
 }
 
-// The game folder of the built game, with the test bank in place of the shipped one and a fresh
-// order and state.
-class WholeGame : public ::testing::Test {
+// The same bank as a source a player writes, one question a row (question, answers A to D, the
+// letter, the sport, a fact), for korvabank to compile.
+std::string TestSource() {
+  std::string text = "# The e2e test's own bank.\n";
+  for (int n = 1; n <= kQuestions; ++n) {
+    text += "Test question " + std::to_string(n) + "? Asked by the e2e test.";
+    for (int a = 0; a < 4; ++a) {
+      text += '\t';
+      text += 'A' + a == LetterOf(n) ? "Right" : "Wrong " + std::to_string(a + 1);
+    }
+    text += std::string("\t") + LetterOf(n) + "\tTesting\tThe right answer reads Right.\n";
+  }
+  return text;
+}
+
+// How the test's game folder came to be.
+enum class Made {
+  // A copy of the built game folder with the test bank in place of the shipped one and the order
+  // and state of a folder copied by hand: the first start draws the order itself.
+  kByHand,
+  // An empty folder, then `korvabank compile` and `korvabank fresh` alone, as a player makes a
+  // folder for a bank of their own: the first start plays at once.
+  kByKorvabank,
+};
+
+std::string MadeName(const ::testing::TestParamInfo<Made>& info) {
+  return info.param == Made::kByHand ? "CopiedByHand" : "MadeByKorvabank";
+}
+
+class WholeGame : public ::testing::TestWithParam<Made> {
  protected:
+  WholeGame()
+      : folder(GetParam() == Made::kByHand ? GameFolder::Contents::kBuiltFiles
+                                           : GameFolder::Contents::kNothing) {}
+
   void SetUp() override {
-    WriteBytes(folder / "KORVALEN.ANS", TestBank());
-    WriteBytes(folder / "KORVALEN.QUE", FreshOrder());
-    WriteBytes(folder / "KORVALEN.CFG", FreshState());
+    if (GetParam() == Made::kByHand) {
+      WriteBytes(folder / "KORVALEN.ANS", TestBank());
+      WriteBytes(folder / "KORVALEN.QUE", FreshOrder());
+      WriteBytes(folder / "KORVALEN.CFG", FreshState());
+      return;
+    }
+    WriteBytes(folder / "mine.tsv", TestSource());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"compile", "mine.tsv", "KORVALEN.ANS"},
+          std::vector<std::string>{"fresh", "KORVALEN.ANS"}}) {
+      const ToolRun run = RunTool(KORVALEN_KORVABANK, args, folder.Path());
+      ASSERT_EQ(run.status, 0) << "korvabank " << args[0] << ": " << run.output;
+    }
+    ASSERT_EQ(folder.SavedPosition(), 1);
   }
 
   std::unique_ptr<PtyTerminal> Start() {
@@ -189,17 +232,30 @@ std::vector<int> OrderIn(const std::string& bytes) {
 
 enum class Answer { kRight, kWrongThenReveal, kTimeUp };
 
-TEST_F(WholeGame, TenRoundsForOnePlayerFromTheTitleToTheExitScreen) {
+TEST_P(WholeGame, TenRoundsForOnePlayerFromTheTitleToTheExitScreen) {
   auto term = Start();
   PtyTerminal& t = *term;
 
   // The title, until a key.
   ASSERT_TRUE(t.WaitForScreenText(Cp437("Hit any key to start"))) << t.Dump();
   EXPECT_TRUE(t.ScreenContains("T H E   S P O R T S   T R I V I A   Q U I Z")) << t.Dump();
+  const size_t titleEnd = t.Output().size();
   t.Send(" ");
 
-  // The game screen: the order is drawn, then the sound prompt.
-  ASSERT_TRUE(Shows(t, {{3, 20, "Do you want the sound on (Y/N)?"}, {25, 71, "Sound ON "}}));
+  // The game screen: the order is drawn where the folder holds none of its own, then the sound
+  // prompt. A folder made by korvabank goes straight to the prompt: no screen on the way shows the
+  // shuffle's notice.
+  bool shuffleShown = false;
+  ASSERT_TRUE(t.WaitFor([&] {
+    shuffleShown = shuffleShown || t.Text(25, 1, 19) == "Shuffling questions";
+    return t.Text(3, 20, 31) == "Do you want the sound on (Y/N)?" &&
+           t.Text(25, 71, 9) == "Sound ON ";
+  })) << t.Dump();
+  const bool shuffleSent = t.Output().find("Shuffling questions", titleEnd) != std::string::npos;
+  EXPECT_EQ(shuffleSent, GetParam() == Made::kByHand);
+  if (GetParam() == Made::kByKorvabank) {
+    EXPECT_FALSE(shuffleShown);
+  }
   ASSERT_TRUE(SendUntil(t, "y", [&] { return t.Text(3, 21, 23) == "How many players (1-4)?"; }))
       << t.Dump();
   EXPECT_EQ(t.Text(25, 71, 9), "Sound ON ");
@@ -239,8 +295,10 @@ TEST_F(WholeGame, TenRoundsForOnePlayerFromTheTitleToTheExitScreen) {
                           {25, 1, (round < 10 ? "Round  " : "Round ") + std::to_string(round)}}));
     if (way == Answer::kRight) {
       // Typed while the answers are shown alone: waiting in the buffer, it counts in the
-      // first second of the countdown, with nothing lost.
-      t.Send(std::string(1, *right));
+      // first second of the countdown, with nothing lost. In the first round it is typed as a
+      // small letter, before any countdown has switched the game's Caps Lock on: it counts all
+      // the same.
+      t.Send(std::string(1, round == 1 ? static_cast<char>(*right - 'A' + 'a') : *right));
       ASSERT_TRUE(t.WaitForText(3, 36, "CORRECT")) << t.Dump();
       // The score has counted up once the next turn's prompt (or the winner) is there.
       ASSERT_TRUE(t.WaitFor([&] {
@@ -318,6 +376,9 @@ TEST_F(WholeGame, TenRoundsForOnePlayerFromTheTitleToTheExitScreen) {
   EXPECT_EQ(name, "ANN\r");
   EXPECT_EQ(Number(points.substr(0, points.find('\r'))), score);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, WholeGame, ::testing::Values(Made::kByHand, Made::kByKorvabank),
+                         MadeName);
 
 }  // namespace
 }  // namespace korvalen::e2e

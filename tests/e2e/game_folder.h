@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -36,13 +39,16 @@ inline constexpr const char* kEscKey = "\x1b";
 
 class GameFolder {
  public:
-  // A fresh folder holding a copy of every data file of the built game folder; the programs stay
-  // where they were built unless CopyProgram puts one here.
-  GameFolder() {
+  enum class Contents { kBuiltFiles, kNothing };
+
+  // A fresh folder holding a copy of every data file of the built game folder (or nothing); the
+  // programs stay where they were built unless CopyProgram puts one here.
+  explicit GameFolder(Contents contents = Contents::kBuiltFiles) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "korvalen-e2e-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+    if (contents == Contents::kNothing) return;
     for (const auto& entry : fs::directory_iterator(KORVALEN_GAME_DIR)) {
       if (!entry.is_regular_file()) continue;
       const bool program =
@@ -109,6 +115,48 @@ class GameFolder {
  private:
   std::filesystem::path path_;
 };
+
+// What a program run to its end printed, and how it ended.
+struct ToolRun {
+  int status = -1;     // the exit status; -1 when it did not exit
+  std::string output;  // standard output and standard error together
+};
+
+// Runs a program (no shell) in `workingDir` and waits for it.
+inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
+                       const std::filesystem::path& workingDir) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    dup2(pipeFds[1], STDERR_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    if (chdir(workingDir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  ToolRun run;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    run.output.append(buffer, static_cast<size_t>(got));
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
 
 // The real game started in the folder, on an xterm with 256 colours unless the test says otherwise.
 inline ChildOptions Korvalen(const GameFolder& folder, std::vector<std::string> args = {}) {

@@ -6,7 +6,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -152,12 +154,23 @@ TEST(StartUp, AMissingTitleImageIsAFatalErrorThatWaitsForAKey) {
   ASSERT_TRUE(term.WaitForScreenText("Hit any key to return to system")) << term.Dump();
   EXPECT_TRUE(term.ScreenContains("File not found")) << term.Dump();
   EXPECT_TRUE(term.Running());
-  term.Send("x");
-  const auto status = term.WaitExit();
+  // The wait throws away keys typed before it began, and the report shows just before it: a key
+  // sent at once may land in between, so it is sent again until the program has gone.
+  std::optional<ExitStatus> status;
+  for (int attempt = 0; attempt < 20 && !status; ++attempt) {
+    term.Send("x");
+    status = term.WaitExit(std::chrono::milliseconds(500));
+  }
   ASSERT_TRUE(status) << term.Dump();
   EXPECT_EQ(status->Status(), 1);
-  // The report is repeated where it stays readable.
+  // The report is repeated where it stays readable, naming where the picture was looked for and
+  // the command that puts the pictures there.
   EXPECT_TRUE(term.ScreenContains("File not found")) << term.Dump();
+  const std::string shown = std::filesystem::canonical(folder.Path()).string();
+  EXPECT_NE(term.Output().find("korvalen: File not found in LoadScreenImage (" + shown +
+                               "/KORVALEN.OPN).  korvabank fresh " + shown + "/KORVALEN.ANS"),
+            std::string::npos)
+      << term.Output();
   ExpectTerminalRestored(term);
 }
 

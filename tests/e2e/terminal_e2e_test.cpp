@@ -531,14 +531,32 @@ TEST(Ending, NoTerminalToRunInIsANotice) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
-TEST(Ending, AnUnknownTerminalIsANotice) {
-  PtyTerminal term(KeyEcho("no-such-terminal"));
+// A terminal the game cannot be drawn on is refused as one that is not known at all: the same
+// notice, status 1, nothing drawn and the terminal's modes untouched.
+class RefusedTerminal : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RefusedTerminal, IsANotice) {
+  PtyTerminal term(KeyEcho(GetParam()));
   auto status = term.WaitExit();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->Status(), 1);
-  EXPECT_TRUE(term.ScreenContains("TERM=no-such-terminal")) << term.Dump();
+  const std::string& out = term.Output();
+  const size_t notice = out.find("Korvalen cannot use this terminal (TERM=" + GetParam() + ").");
+  ASSERT_NE(notice, std::string::npos) << term.Dump();
+  EXPECT_EQ(out.substr(0, notice).find('\x1b'), std::string::npos) << "something was drawn";
   EXPECT_TRUE(term.Modes().c_lflag & ECHO);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ending, RefusedTerminal,
+                         // Unknown; no cursor addressing and no clearing; a printing terminal;
+                         // clearing without cursor addressing.
+                         ::testing::Values("no-such-terminal", "dumb", "lpr", "glasstty"),
+                         [](const ::testing::TestParamInfo<std::string>& terminal) {
+                           std::string name;
+                           for (char c : terminal.param)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 // --- The speaker ---
 

@@ -194,19 +194,39 @@ TEST(CommandLine, TheNameIsCountedInTheCharactersTheGameShows) {
 }
 
 TEST(CommandLine, HelpAndVersionOnlyAsTheOnlyArgument) {
-  EXPECT_NE(InformationRequested({"--help"})->find("Usage: korvalen"), std::string::npos);
-  EXPECT_EQ(InformationRequested({"--version"})->rfind("korvalen ", 0), 0u);
-  EXPECT_FALSE(InformationRequested({"--help", "NOSOUND"}));
-  EXPECT_FALSE(InformationRequested({"--HELP"}));
-  EXPECT_FALSE(InformationRequested({}));
+  const std::string usage = *InformationRequested({"--help"});
+  const std::string version = *InformationRequested({"--version"});
+  EXPECT_NE(usage.find("Usage: korvalen"), std::string::npos);
+  EXPECT_EQ(version.rfind("korvalen ", 0), 0u);
+  EXPECT_EQ(InformationRequested({"-h"}), usage);
+  EXPECT_EQ(InformationRequested({"-V"}), version);
+  // Anything else is a DOS command line: words anywhere, P: to the end of the line.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help", "NOSOUND"},
+                                             {"--HELP"},
+                                             {},
+                                             {"-H"},
+                                             {"-v"},
+                                             {"-h", "-V"},
+                                             {"P:-h"},
+                                             {"-hNOSOUND"},
+                                             {"--nosound"}}) {
+    EXPECT_FALSE(InformationRequested(args)) << ::testing::PrintToString(args);
+  }
+  // "--nosound" holds NOSOUND once it is upper-cased; "P:" takes the rest of the line, -h and all.
+  EXPECT_EQ(ScanOptions(CommandLineText({"--nosound"})).soundMode, SoundMode::kOff);
+  EXPECT_EQ(ScanOptions(CommandLineText({"P:-h"})).presetName, "-H");
+  EXPECT_EQ(ScanOptions(CommandLineText({"-h", "NOSOUND"})).soundMode, SoundMode::kOff);
 }
 
 TEST_F(StartupTest, HelpIsPrintedWithoutShowingAnything) {
-  const RunOutcome outcome = Run({"--help"});
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_NE(outcome.output.find("NOSOUND"), std::string::npos);
-  EXPECT_EQ(recorder.ShowCount(), 0);
-  EXPECT_FALSE(handOver);
+  for (const char* ask : {"--help", "-h"}) {
+    const RunOutcome outcome = Run({ask});
+    EXPECT_EQ(outcome.status, 0) << ask;
+    EXPECT_NE(outcome.output.find("NOSOUND"), std::string::npos) << ask;
+    EXPECT_EQ(recorder.ShowCount(), 0) << ask;
+    EXPECT_FALSE(handOver) << ask;
+  }
 }
 
 TEST_F(StartupTest, TooLongANameShowsTheCommandLineErrorAndExitsWithStatusTwo) {
@@ -326,6 +346,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The ways out ---
 
+// The row of "Hit any key to return to system" below a fatal error report; 0 when there is none.
+int PromptRow(const ScreenImage& screen) {
+  for (int row = 1; row <= 25; ++row) {
+    if (RowText(screen, row, 1, 31) == "Hit any key to return to system") return row;
+  }
+  return 0;
+}
+
 class MissingImageTest : public StartupTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MissingImageTest, IsAFatalErrorNamingTheFileBeforeAnythingOfTheGameShows) {
@@ -338,11 +366,20 @@ TEST_P(MissingImageTest, IsAFatalErrorNamingTheFileBeforeAnythingOfTheGameShows)
   const ScreenImage& screen = recorder.Screen();
   EXPECT_EQ(RowText(screen, 1).find("File not found in"), 0u) << RowText(screen, 1);
   EXPECT_NE(RowText(screen, 1).find(GetParam()), std::string::npos);
-  EXPECT_EQ(RowText(screen, 3, 1, 31), "Hit any key to return to system");
+  // One row below the report, however many rows its paths take.
+  EXPECT_GE(PromptRow(screen), 3);
+  EXPECT_EQ(RowText(screen, PromptRow(screen) - 1), std::string(80, ' '));
   // The report waited for the key.
   EXPECT_EQ(recorder.PendingKeys(), 0u);
   EXPECT_NE(outcome.errors.find("File not found"), std::string::npos);
   EXPECT_NE(outcome.errors.find(GetParam()), std::string::npos);
+  // Where the picture was looked for, and the command that puts the pictures there.
+  const std::string shownFolder = fs::absolute(folder).lexically_normal().string();
+  EXPECT_NE(outcome.errors.find("File not found in LoadScreenImage (" + shownFolder + "/" +
+                                GetParam() + ").  korvabank fresh " + shownFolder +
+                                "/KORVALEN.ANS puts the pictures in " + shownFolder),
+            std::string::npos)
+      << outcome.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MissingImageTest,
@@ -353,7 +390,7 @@ TEST_F(StartupTest, AFatalErrorReportDoesNotWaitForATerminalThatHasGone) {
   recorder.hangUpWhenIdle = true;
   const RunOutcome outcome = Run({});
   EXPECT_EQ(outcome.status, kStatusFailure);
-  EXPECT_EQ(RowText(recorder.Screen(), 3, 1, 31), "Hit any key to return to system");
+  EXPECT_GE(PromptRow(recorder.Screen()), 3);
 }
 
 TEST_F(StartupTest, AnImageShorterThanItsHeaderSaysIsAFatalError) {

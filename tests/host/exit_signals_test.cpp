@@ -30,16 +30,19 @@ void SayModesBack() {
 void EndWithSeven() {
   _exit(7);
 }
-void NoCore() {
+// No core file, and the signal's default action as what the game finds before it: a sanitizer
+// puts handlers of its own on SIGSEGV, SIGBUS and SIGFPE, which would report and exit instead.
+void NoCoreAndDefaultAction(int sig) {
   const rlimit none{0, 0};
   setrlimit(RLIMIT_CORE, &none);
+  signal(sig, SIG_DFL);
 }
 
 TEST(CrashSignalsDeathTest, RestoreEveryActionThenEndByTheSignal) {
   for (const int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGQUIT}) {
     EXPECT_EXIT(
         {
-          NoCore();
+          NoCoreAndDefaultAction(sig);
           AddRestoreAction(SayScreenBack);
           AddRestoreAction(SayModesBack);
           InstallExitSignalHandlers();
@@ -54,7 +57,7 @@ TEST(CrashSignalsDeathTest, RestoreEveryActionThenEndByTheSignal) {
 TEST(CrashSignalsDeathTest, AnActionTakenAwayDoesNotRun) {
   EXPECT_EXIT(
       {
-        NoCore();
+        NoCoreAndDefaultAction(SIGSEGV);
         AddRestoreAction(EndWithSeven);
         AddRestoreAction(SayScreenBack);
         RemoveRestoreAction(EndWithSeven);

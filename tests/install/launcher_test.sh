@@ -85,7 +85,7 @@ start() {
   # A start that failed half-way leaves its game behind: it must not spoil the next one.
   tmux -S "$sock" kill-session -t game 2> /dev/null || true
   tmux -S "$sock" -f /dev/null new-session -d -s game -x 80 -y 25 "$@" \
-    "cd '$dir' && '$launcher' NOSOUND P:ANN; echo \$? > '$work/status'; sleep 60"
+    "cd '$dir' && '$launcher' ${game_args:-NOSOUND P:ANN}; echo \$? > '$work/status'; sleep 60"
 }
 # The game as far as the first turn, then Esc ends it and the exit question leaves.
 play_and_leave() {
@@ -107,6 +107,33 @@ finish() {
   status=$(cat "$work/status" 2> /dev/null || echo none)
   tmux -S "$sock" kill-session -t game 2> /dev/null || true
   [ "$status" = 0 ] || { echo "--- the game ended with status $status" >&2; return 1; }
+}
+
+# The first start of a new folder with the sound on: the title's key leads straight to the sound
+# prompt, and no screen on the way shows the shuffle's notice. Then the game is left.
+first_start_without_shuffle() {
+  wait_for "Hit any key to start" || return 1
+  keys Space
+  tries=300
+  while [ "$tries" -gt 0 ]; do
+    shown=$(screen)
+    case $shown in
+      *"Shuffling questions"*)
+        echo "--- the first start shuffled" >&2
+        return 1
+        ;;
+      *"Do you want the sound on (Y/N)?"*) break ;;
+    esac
+    sleep 0.05
+    tries=$((tries - 1))
+  done
+  [ "$tries" -gt 0 ] || { echo "--- no sound prompt" >&2; screen >&2; return 1; }
+  press_until n "ANN, hit any key to start spinner." || return 1
+  press_until Escape "Exit to DOS (Y/N)?" || return 1
+  keys y
+  wait_for "Thanks for Playing Korvalen 95" || return 1
+  keys Space
+  finish
 }
 
 # A bank of the test's own: COUNT questions, compiled by the installed korvabank.
@@ -135,16 +162,22 @@ check "the shipped bank is on the list of shipped banks" \
 
 # --version and --help need no game folder.
 check "--version prints the version" sh -c "HOME='$home' '$launcher' --version | grep -q '^korvalen '"
+check "-V prints the version" sh -c "HOME='$home' '$launcher' -V | grep -q '^korvalen '"
+check "-h prints the usage" sh -c "HOME='$home' '$launcher' -h | grep -q '^Usage: korvalen'"
 check "--version makes no game folder" test ! -e "$folder"
 
 # --- First start, from a folder of no game: the per-user folder is made and seeded ---
+game_args="P:ANN"
 start "$work/elsewhere"
-check "the first start plays" play_and_leave
+game_args=
+check "the first start with the sound on goes straight to the sound prompt" first_start_without_shuffle
 for f in KORVALEN.ANS KORVALEN.SCR KORVALEN.OPN KORVADOC.TXT; do
   check "the first start copies $f" same "$share/$f" "$folder/$f"
 done
-check "the game drew its own order in the per-user folder" differ "$share/KORVALEN.QUE" "$folder/KORVALEN.QUE"
-check "the game saved its position in the per-user folder" differ "$share/KORVALEN.CFG" "$folder/KORVALEN.CFG"
+check "the new folder has an order of its own" differ "$share/KORVALEN.QUE" "$folder/KORVALEN.QUE"
+check "the new folder's order holds the whole bank" size_is "$folder/KORVALEN.QUE" 2400
+check "the game saved its position in the per-user folder" \
+  test "$(od -An -tx1 "$folder/KORVALEN.CFG" | tr -d ' ')" = 0100
 check "the game wrote the high scores in the per-user folder" test -s "$folder/KORVALEN.WIN"
 check "nothing is written where the game was started" test -z "$(ls -A "$work/elsewhere")"
 cp "$folder/KORVALEN.QUE" "$work/order-after-first"
@@ -219,6 +252,7 @@ check "the per-user folder is left alone" sh -c "cd '$folder' && sha256sum -c --
 start "$work/elsewhere" -e "XDG_DATA_HOME=$work/xdg"
 check "the start with XDG_DATA_HOME plays" play_and_leave
 check "XDG_DATA_HOME holds the game folder" same "$share/KORVALEN.ANS" "$work/xdg/korvalen/KORVALEN.ANS"
+check "two new folders hold different orders" differ "$folder/KORVALEN.QUE" "$work/xdg/korvalen/KORVALEN.QUE"
 rm "$folder/KORVADOC.TXT"
 start "$work/elsewhere" -e "XDG_DATA_HOME=relative"
 check "the start with a relative XDG_DATA_HOME plays" play_and_leave

@@ -148,7 +148,9 @@ TEST_F(QuestionOrder, FurtherGameReadsTheFilesAgain) {
   fs::remove(Que());
   game.state.questionPosition = kCount - 39;
   EXPECT_EQ(NoticeOf([&] { PrepareFurtherGame(game); }),
-            "The question order file KORVALEN.QUE was not found in " + FolderText() + ".");
+            "The question order file KORVALEN.QUE was not found in " + FolderText() +
+                ".  korvabank fresh " + FolderText() +
+                "/KORVALEN.ANS makes it, with a new question order.");
 }
 
 // --- The shuffle's notice and its clicks ---
@@ -361,17 +363,48 @@ TEST_F(QuestionOrder, BanksOfFortyAndSixHundredArePlayable) {
 
 TEST_F(QuestionOrder, MissingFilesEndWithANoticeNamingFileAndFolder) {
   const std::string in = " was not found in " + FolderText() + ".";
+  // The order and the state name the command that makes them, with the folder's own bank.
+  const std::string makeIt =
+      "  korvabank fresh " + FolderText() + "/korvalen.ans makes it, with a new question order.";
   Install(kCount, 10);
+  fs::rename(Ans(), folder / "korvalen.ans");
   fs::remove(Cfg());
-  EXPECT_EQ(NoticeOf([&] { ReadSavedPosition(game); }), "The state file KORVALEN.CFG" + in);
+  EXPECT_EQ(NoticeOf([&] { ReadSavedPosition(game); }),
+            "The state file KORVALEN.CFG" + in + makeIt);
 
   Install(kCount, 10);
+  fs::remove(folder / "korvalen.ans");
   fs::remove(Ans());
   EXPECT_EQ(NoticeOf([&] { StartUp(); }), "The question file KORVALEN.ANS" + in);
 
   Install(kCount, 10);
+  fs::rename(Ans(), folder / "korvalen.ans");
   fs::remove(Que());
-  EXPECT_EQ(NoticeOf([&] { StartUp(); }), "The question order file KORVALEN.QUE" + in);
+  EXPECT_EQ(NoticeOf([&] { StartUp(); }), "The question order file KORVALEN.QUE" + in + makeIt);
+}
+
+TEST_F(QuestionOrder, TheCommandInANoticeIsOneTheShellTakesAsItStands) {
+  struct Case {
+    std::string folderName;
+    std::string shown;  // the bank's path as the command shows it, after the test's folder
+  };
+  const std::vector<Case> cases = {
+      {"plain-name_1.0", "/plain-name_1.0/KORVALEN.ANS"},
+      {"my bank", "/my bank/KORVALEN.ANS'"},
+      {"Ann's $HOME", "/Ann'\\''s $HOME/KORVALEN.ANS'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folderName);
+    const fs::path own = folder / c.folderName;
+    fs::create_directory(own);
+    game.folder = own;
+    const std::string notice = NoticeOf([&] { ReadSavedPosition(game); });
+    const bool quoted = c.shown.back() == '\'';
+    EXPECT_NE(notice.find("  korvabank fresh " + std::string(quoted ? "'" : "") + FolderText() +
+                          c.shown + " makes it"),
+              std::string::npos)
+        << notice;
+  }
 }
 
 TEST_F(QuestionOrder, AFolderOfTheFileNameIsNoFile) {

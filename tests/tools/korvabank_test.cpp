@@ -2,15 +2,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "bank_source.h"
 #include "console/console.h"
 #include "console/files.h"
 #include "console/virtual_platform.h"
+#include "fresh_folder.h"
 #include "game/base/game_state.h"
 #include "questions/question_bank.h"
 
@@ -108,7 +111,7 @@ TEST(ReadSource, RefusesBadRowsEachWithFileLineAndReason) {
       {"Who?\tA\tB\t\tD\tA\tgolf\tfact", "answer C is empty"},
       {"Who?\tA\tB\tC\t   \tA\tgolf\tfact", "answer D is empty"},
       {"Who?\tA\tB\tC\tD\tE\tgolf\tfact", "the letter is \"E\"; it must be A, B, C or D"},
-      {"Who?\tA\tB\tC\tD\ta\tgolf\tfact", "the letter is \"a\"; it must be A, B, C or D"},
+      {"Who?\tA\tB\tC\tD\te\tgolf\tfact", "the letter is \"e\"; it must be A, B, C or D"},
       {"Who?\tA\tB\tC\tD\tAB\tgolf\tfact", "the letter is \"AB\"; it must be A, B, C or D"},
       {"Who?\tA\tB\tC\tD\t\tgolf\tfact", "the letter is \"\"; it must be A, B, C or D"},
       {"Who won in 1966 \xe2\x80\x93 and how?\tA\tB\tC\tD\tA\tgolf\tfact",
@@ -171,6 +174,20 @@ TEST(ReadSource, CommentsBlankLinesLineEndingsAndOptionalColumns) {
   EXPECT_EQ(first.answerTexts[0], "Germany                 ");
   EXPECT_EQ(first.category, "");
   EXPECT_EQ(source.questions[1].category, "football");
+}
+
+TEST(ReadSource, ASmallLetterIsTakenAsItsCapitalAndAByteOrderMarkIsSkipped) {
+  // A byte-order mark before the very first question, which is no comment.
+  const std::string text = "\xEF\xBB\xBFWho won in 1958?\tBrazil\tSweden\tFrance\tWales\tb\n" +
+                           GoodRows(38) + "Who won in 1962?\tBrazil\tChile\tItaly\tSpain\t d \n";
+  const Source source = ReadSource(text, "bank.tsv");
+  ASSERT_TRUE(source.findings.empty()) << Texts(source.findings)[0];
+  ASSERT_EQ(source.questions.size(), 40u);
+  EXPECT_EQ(source.questions[0].line, 1);
+  EXPECT_EQ(source.questions[0].questionLines[0], "Who won in 1958?                    ");
+  EXPECT_EQ(source.questions[0].answerLetter, 'B');
+  EXPECT_EQ(source.questions[39].answerLetter, 'D');
+  EXPECT_EQ(BankBytes(source.questions)[2 + 205 - 1], 'B');
 }
 
 TEST(ReadSource, WidthsCountCodePage437Characters) {
@@ -238,7 +255,7 @@ TEST(ReadBank, DumpsForeignPaddingAndTellsDamage) {
   record.replace(0, 8, "Who won?");
   record.replace(108, 3, "Ali");
   record.replace(132, 7, "Frazier");
-  record.replace(156, 6, "Foreman");
+  record.replace(156, 7, "Foreman");
   record.replace(180, 6, "Norton");
   record[204] = 'A';
   for (int i = 0; i < 40; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
@@ -345,37 +362,224 @@ TEST_F(Command, CheckTellsFindingsAndStatistics) {
   EXPECT_NE(out.str().find("2 findings"), std::string::npos);
 }
 
+TEST_F(Command, DumpOfAFileThatIsNoBankPrintsNothing) {
+  const std::string source = GoodRows();
+  const auto bank = BankBytes(ReadSource(source, "x").questions);
+  std::vector<uint8_t> order;  // an order file of 45 values: its first word reads 0
+  for (int i = 1; i <= 45; ++i) console::AppendLe32(order, std::bit_cast<uint32_t>(float(i)));
+  std::vector<uint8_t> image = {0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F};  // a screen image
+  for (int i = 0; i < 2000; ++i) image.insert(image.end(), {0xDB, 0x1E});
+  std::vector<uint8_t> letterless = bank;
+  letterless[2 + 3 * 205 - 1] = ' ';  // record 3 ends in no letter
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"source", std::vector<uint8_t>(source.begin(), source.end()),
+       "the question count reads 26711; a bank holds at most 600"},
+      {"order", order, "the question count reads 0"},
+      {"image", image, "record 1 does not end in a letter A to D"},
+      {"letterless", letterless, "record 3 does not end in a letter A to D"},
+      {"empty", {}, "too short to hold a question count"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder / (c.name + ".ans");
+    ASSERT_TRUE(console::WriteFileAtomically(file, c.bytes).empty());
+    EXPECT_EQ(Korvabank({"dump", file.string()}), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), file.string() + ": " + c.problem + "\nkorvabank: " + file.string() +
+                             " is not a question bank\n");
+  }
+  // A bank cut short is still a bank: dumped as far as it goes, with status 1.
+  const fs::path cut = folder / "cut.ans";
+  ASSERT_TRUE(
+      console::WriteFileAtomically(cut, std::span<const uint8_t>(bank.data(), bank.size() - 205))
+          .empty());
+  EXPECT_EQ(Korvabank({"dump", cut.string()}), 1);
+  const std::string dumped = out.str();
+  EXPECT_EQ(std::count(dumped.begin(), dumped.end(), '\n'), 39);
+  EXPECT_EQ(err.str(), cut.string() + ": its count says 40 questions, but it holds only 39\n");
+}
+
+TEST_F(Command, AFileThatCannotBeReadIsToldWithTheSystemsReason) {
+  fs::create_directory(folder / "folder.tsv");
+  struct Case {
+    std::vector<std::string> args;
+    std::string told;
+  };
+  const std::string missing = (folder / "missing.tsv").string();
+  const std::string directory = (folder / "folder.tsv").string();
+  const std::vector<Case> cases = {
+      {{"check", missing}, missing + " cannot be read: No such file or directory"},
+      {{"compile", missing, (folder / "out.ans").string()},
+       missing + " cannot be read: No such file or directory"},
+      {{"dump", directory}, directory + " cannot be read: Is a directory"},
+      {{"check", "--strict", directory}, directory + " cannot be read: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(Korvabank(c.args), 1);
+    EXPECT_EQ(err.str(), "korvabank: " + c.told + "\n");
+  }
+  EXPECT_FALSE(fs::exists(folder / "out.ans"));
+}
+
 TEST_F(Command, WrongCommandLinesShowTheUsage) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"compile", "a.tsv"}, {"check"}, {"check", "--strict"}, {"dump"}, {"build", "x"}}) {
     EXPECT_EQ(Korvabank(args), 2);
     EXPECT_TRUE(err.str().starts_with("usage: korvabank")) << err.str();
   }
-  EXPECT_EQ(Korvabank({"check", (folder / "missing.tsv").string()}), 1);
-  EXPECT_NE(err.str().find("cannot be read"), std::string::npos);
 }
 
-// A game folder as the build makes it: the first start draws a new order.
-TEST_F(Command, FreshFolderDrawsANewOrderOnTheFirstStart) {
-  const std::string ans = (folder / "KORVALEN.ANS").string();
-  ASSERT_EQ(Korvabank({"compile", kStarterBank.string(), ans}), 0) << err.str();
-  ASSERT_EQ(Korvabank({"fresh", ans, (folder / "KORVALEN.QUE").string(),
-                       (folder / "KORVALEN.CFG").string()}),
-            0)
+// --- A game folder for a bank: korvabank fresh ---
+
+std::vector<int> OrderOf(const std::vector<uint8_t>& bytes) {
+  std::vector<int> order;
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    order.push_back(static_cast<int>(std::bit_cast<float>(console::ReadLe32(bytes.data() + i))));
+  }
+  return order;
+}
+
+bool IsPermutation(std::vector<int> order, int count) {
+  std::sort(order.begin(), order.end());
+  for (int i = 0; i < count; ++i) {
+    if (static_cast<size_t>(i) >= order.size() || order[static_cast<size_t>(i)] != i + 1) {
+      return false;
+    }
+  }
+  return order.size() == static_cast<size_t>(count);
+}
+
+class Fresh : public Command {
+ protected:
+  Fresh() {
+    // The game's pictures and manual as an install holds them.
+    fs::create_directory(installed);
+    for (const char* name : kGameFiles) Write(installed / name, std::string("installed ") + name);
+    fs::create_directory(own);
+    Write(folder / "bank.tsv", GoodRows(45));
+    if (Korvabank({"compile", (folder / "bank.tsv").string(), bank.string()}) != 0) {
+      ADD_FAILURE() << err.str();
+    }
+  }
+  int Korvabank(const std::vector<std::string>& args) {
+    out.str("");
+    err.str("");
+    return korvabank::Run(args, out, err, {folder / "no-install", installed});
+  }
+  std::vector<uint8_t> Bytes(const fs::path& path) {
+    return console::ReadFileBytes(path).value_or(std::vector<uint8_t>{});
+  }
+
+  fs::path installed = folder / "installed";
+  fs::path own = folder / "own";
+  fs::path bank = own / "KORVALEN.ANS";
+};
+
+TEST_F(Fresh, MakesTheFolderWholeAndTheFirstStartPlaysAtOnce) {
+  // An old lower-case picture is replaced under its own name, as the game finds it.
+  Write(own / "korvalen.opn", "old title");
+  ASSERT_EQ(Korvabank({"fresh", bank.string()}), 0) << err.str();
+  EXPECT_TRUE(IsPermutation(OrderOf(Bytes(own / "KORVALEN.QUE")), 45));
+  EXPECT_EQ(Bytes(own / "KORVALEN.CFG"), (std::vector<uint8_t>{1, 0}));
+  EXPECT_EQ(ReadText(own / "KORVALEN.SCR"), "installed KORVALEN.SCR");
+  EXPECT_EQ(ReadText(own / "korvalen.opn"), "installed KORVALEN.OPN");
+  EXPECT_FALSE(fs::exists(own / "KORVALEN.OPN"));
+  EXPECT_EQ(ReadText(own / "KORVADOC.TXT"), "installed KORVADOC.TXT");
+
+  // The game resumes at position 1 of that order: no shuffle, not a click, the files unchanged.
+  console::VirtualPlatform platform;
+  console::Console con(platform);
+  Game game(con, own);
+  ReadSavedPosition(game);
+  const auto order = Bytes(own / "KORVALEN.QUE");
+  PrepareQuestionOrder(game);
+  EXPECT_EQ(game.state.questionPosition, 1);
+  EXPECT_TRUE(platform.SpeakerLog().empty());
+  EXPECT_EQ(Bytes(own / "KORVALEN.QUE"), order);
+  EXPECT_EQ(Bytes(own / "KORVALEN.CFG"), (std::vector<uint8_t>{1, 0}));
+}
+
+TEST_F(Fresh, EveryNewFolderGetsAnOrderOfItsOwn) {
+  std::set<std::vector<uint8_t>> orders;
+  for (int n = 0; n < 5; ++n) {
+    ASSERT_EQ(Korvabank({"fresh", bank.string()}), 0) << err.str();
+    orders.insert(Bytes(own / "KORVALEN.QUE"));
+  }
+  EXPECT_EQ(orders.size(), 5u);
+}
+
+TEST_F(Fresh, NamedOrderAndStateFiles) {
+  ASSERT_EQ(
+      Korvabank({"fresh", bank.string(), (folder / "a.que").string(), (folder / "a.cfg").string()}),
+      0)
       << err.str();
+  EXPECT_TRUE(IsPermutation(OrderOf(Bytes(folder / "a.que")), 45));
+  EXPECT_EQ(Bytes(folder / "a.cfg"), (std::vector<uint8_t>{1, 0}));
+  EXPECT_FALSE(fs::exists(own / "KORVALEN.QUE"));
+  EXPECT_TRUE(fs::exists(own / "KORVALEN.SCR"));
+}
+
+// The files the build ships, for a folder copied by hand: the game draws the order itself.
+TEST_F(Fresh, ShippedFilesLeaveTheDrawToTheGamesFirstStart) {
+  // The bank in the game's own folder: nothing to copy, though no picture is there yet.
+  const fs::path shipped = installed / "KORVALEN.ANS";
+  for (const char* name : kGameFiles) fs::remove(installed / name);
+  fs::copy_file(bank, shipped);
+  ASSERT_EQ(
+      Korvabank({"fresh", "--shipped", shipped.string(), (installed / "KORVALEN.QUE").string(),
+                 (installed / "KORVALEN.CFG").string()}),
+      0)
+      << err.str();
+  std::vector<int> identity(45);
+  for (int i = 0; i < 45; ++i) identity[static_cast<size_t>(i)] = i + 1;
+  EXPECT_EQ(OrderOf(Bytes(installed / "KORVALEN.QUE")), identity);
+  EXPECT_EQ(Bytes(installed / "KORVALEN.CFG"), (std::vector<uint8_t>{0xFF, 0x7F}));
+  EXPECT_FALSE(fs::exists(installed / "KORVALEN.SCR"));
 
   console::VirtualPlatform platform;
   console::Console con(platform);
-  Game game(con, folder);
+  Game game(con, installed);
   game.random.Pin(3);
   game.state.soundMode = SoundMode::kOff;
   ReadSavedPosition(game);
-  const auto before = *console::ReadFileBytes(folder / "KORVALEN.QUE");
   PrepareQuestionOrder(game);
   EXPECT_EQ(game.state.questionPosition, 1);
-  EXPECT_NE(*console::ReadFileBytes(folder / "KORVALEN.QUE"), before);
-  EXPECT_EQ(*console::ReadFileBytes(folder / "KORVALEN.CFG"), (std::vector<uint8_t>{1, 0}));
+  EXPECT_NE(OrderOf(Bytes(installed / "KORVALEN.QUE")), identity);
+  EXPECT_EQ(Bytes(installed / "KORVALEN.CFG"), (std::vector<uint8_t>{1, 0}));
   EXPECT_TRUE(game.saveFailures.empty());
+}
+
+TEST_F(Fresh, WithoutThePicturesNothingIsWritten) {
+  fs::remove(installed / "KORVADOC.TXT");
+  EXPECT_EQ(Korvabank({"fresh", bank.string()}), 1);
+  EXPECT_NE(err.str().find("were not found in " + (folder / "no-install").string() + " or " +
+                           installed.string()),
+            std::string::npos)
+      << err.str();
+  EXPECT_FALSE(fs::exists(own / "KORVALEN.QUE"));
+  EXPECT_FALSE(fs::exists(own / "KORVALEN.CFG"));
+  EXPECT_FALSE(fs::exists(own / "KORVALEN.SCR"));
+}
+
+TEST_F(Fresh, RefusesABankNoGameCanPlay) {
+  const fs::path small = own / "SMALL.ANS";
+  ASSERT_TRUE(console::WriteFileAtomically(
+                  small, BankBytes(ReadSource(GoodRows(39), "small.tsv").questions))
+                  .empty());
+  EXPECT_EQ(Korvabank({"fresh", small.string()}), 1);
+  EXPECT_NE(err.str().find("holds 39 questions; the game plays banks of 40 to 600"),
+            std::string::npos)
+      << err.str();
+  EXPECT_FALSE(fs::exists(own / "KORVALEN.QUE"));
+  EXPECT_EQ(Korvabank({"fresh", (own / "missing.ans").string()}), 1);
+  EXPECT_NE(err.str().find("cannot be read: No such file or directory"), std::string::npos)
+      << err.str();
 }
 
 TEST(ShippedFiles, TheGameFolderHoldsTheStarterBank) {

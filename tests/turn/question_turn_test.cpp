@@ -318,17 +318,20 @@ TEST_F(QuestionTurnTest, AnswerTypedDuringThePreviewCountsAtOnce) {
   EXPECT_EQ(f.platform.NowTick(), start + 18 + 24);
 }
 
-TEST_F(QuestionTurnTest, CapsLockDecidesHowASmallLetterCounts) {
+TEST_F(QuestionTurnTest, ASmallLetterCountsAsItsCapitalWhereverItIsTyped) {
   struct Case {
     const char* name;
-    bool capsAlreadyOn;     // a countdown has been run before
-    int64_t pressTick;      // from the start of the preview; the countdown starts at tick 69
+    bool capsAlreadyOn;  // a countdown has been run before
+    int64_t pressTick;   // from the start of the preview; the countdown starts at tick 69
+    console::KeyCode key;
     int16_t expectedScore;  // 300 before; C is right
   };
   const std::vector<Case> cases = {
-      {"typed in the first preview", false, 20, 300},
-      {"typed in the first countdown", false, 69 + 40, 300 + 490},
-      {"typed in a later preview", true, 20, 300 + 500},
+      {"right, typed in the first preview", false, 20, 'c', 300 + 500},
+      {"right, typed in the first countdown", false, 69 + 40, 'c', 300 + 490},
+      {"right, typed in a later preview", true, 20, 'c', 300 + 500},
+      {"wrong, typed in the first preview", false, 20, 'b', 300},
+      {"wrong, typed in the first countdown", false, 69 + 40, 'a', 300},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,7 +341,7 @@ TEST_F(QuestionTurnTest, CapsLockDecidesHowASmallLetterCounts) {
     g.game.state.spinValue = 500;
     g.game.state.playerScores[1] = 300;
     if (c.capsAlreadyOn) g.console.SetCapsLock();
-    g.platform.PressAtTick(c.pressTick, 'c');
+    g.platform.PressAtTick(c.pressTick, c.key);
     PreviewAnswers(g.game);
     ShowQuestion(g.game);
     EXPECT_FALSE(RunCountdown(g.game));

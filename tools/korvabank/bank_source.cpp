@@ -9,6 +9,7 @@
 
 #include "console/cp437.h"
 #include "console/files.h"
+#include "fresh_folder.h"
 #include "game/base/game_state.h"
 #include "giveaway_notes.h"
 #include "questions/question_bank.h"
@@ -203,6 +204,9 @@ Source ReadSource(std::string_view text, const std::string& fileName, bool stric
     const std::string letter = Trimmed(columns[5]);
     if (letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'D') {
       question.answerLetter = letter[0];
+    } else if (letter.size() == 1 && letter[0] >= 'a' && letter[0] <= 'd') {
+      // The game's record holds the capital.
+      question.answerLetter = static_cast<char>(letter[0] - 'a' + 'A');
     } else {
       refuse("the letter is \"" + letter + "\"; it must be A, B, C or D");
     }
@@ -269,14 +273,20 @@ std::vector<uint8_t> BankBytes(const std::vector<BankQuestion>& questions) {
 
 Bank ReadBank(std::span<const uint8_t> bytes, const std::string& fileName) {
   Bank bank;
-  if (bytes.size() < 2) {
-    bank.problems.push_back(fileName + ": too short to hold a question count");
-    return bank;
-  }
+  // No bank at all: what is wrong, and no records.
+  auto noBank = [&fileName](const std::string& problem) {
+    Bank none;
+    none.problems.push_back(fileName + ": " + problem);
+    none.isBank = false;
+    return none;
+  };
+  if (bytes.size() < 2) return noBank("too short to hold a question count");
   const auto count = static_cast<int16_t>(console::ReadLe16(bytes.data()));
-  if (count < 0) {
-    bank.problems.push_back(fileName + ": the question count reads " + std::to_string(count));
-    return bank;
+  if (count < 0) return noBank("the question count reads " + std::to_string(count));
+  if (count == 0) return noBank("the question count reads 0");
+  if (count > kMaxQuestions) {
+    return noBank("the question count reads " + std::to_string(count) + "; a bank holds at most " +
+                  std::to_string(kMaxQuestions));
   }
   const size_t records = (bytes.size() - 2) / kRecordSize;
   if (records < static_cast<size_t>(count)) {
@@ -295,6 +305,10 @@ Bank ReadBank(std::span<const uint8_t> bytes, const std::string& fileName) {
                               kAnswerWidth);
     }
     q.answerLetter = record[kRecordSize - 1];
+    // Every record of a bank ends in its letter; a file whose records do not is something else.
+    if (std::string_view("ABCDabcd").find(q.answerLetter) == std::string_view::npos) {
+      return noBank("record " + std::to_string(r + 1) + " does not end in a letter A to D");
+    }
     bank.questions.push_back(q);
   }
   return bank;
@@ -351,36 +365,27 @@ std::string StatisticsText(const Statistics& s) {
   return out.str();
 }
 
-std::vector<uint8_t> FreshOrderBytes(int count) {
-  std::vector<uint8_t> out;
-  for (int i = 1; i <= count; ++i) {
-    console::AppendLe32(out, std::bit_cast<uint32_t>(static_cast<float>(i)));
-  }
-  return out;
-}
-
-std::vector<uint8_t> FreshStateBytes() {
-  // 32767, the highest position: at or past the end of any order, so the game draws a new one.
-  std::vector<uint8_t> out;
-  console::AppendLe16(out, 0x7FFF);
-  return out;
-}
-
 namespace {
 
 constexpr const char* kUsage =
     "usage: korvabank compile SRC.tsv OUT.ANS   the question file from a source\n"
     "       korvabank dump IN.ANS               a question file back to a source, on stdout\n"
     "       korvabank check [--strict] SRC.tsv  the findings and statistics of a source\n"
-    "       korvabank fresh IN.ANS OUT.QUE OUT.CFG\n"
-    "                                           the order and state files of a new game folder\n";
+    "       korvabank fresh [--shipped] IN.ANS [OUT.QUE OUT.CFG]\n"
+    "                                           a game folder for the bank: a new order, the\n"
+    "                                           state at its start, the pictures and the manual\n";
+
+// The whole file; when it cannot be read, the system's reason is told and there is nothing.
+std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path, std::ostream& err) {
+  std::string why;
+  auto bytes = console::ReadFileBytes(path, &why);
+  if (!bytes) err << "korvabank: " << path << " cannot be read: " << why << "\n";
+  return bytes;
+}
 
 std::optional<std::string> ReadText(const std::string& path, std::ostream& err) {
-  const auto bytes = console::ReadFileBytes(path);
-  if (!bytes) {
-    err << "korvabank: " << path << " cannot be read\n";
-    return std::nullopt;
-  }
+  const auto bytes = ReadBytes(path, err);
+  if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }
 
@@ -412,12 +417,15 @@ int Compile(const std::string& sourcePath, const std::string& outPath, std::ostr
 }
 
 int Dump(const std::string& bankPath, std::ostream& out, std::ostream& err) {
-  const auto bytes = console::ReadFileBytes(bankPath);
-  if (!bytes) {
-    err << "korvabank: " << bankPath << " cannot be read\n";
+  const auto bytes = ReadBytes(bankPath, err);
+  if (!bytes) return 1;
+  const Bank bank = ReadBank(*bytes, bankPath);
+  // A file that is no bank at all gives no rows: nothing of it reaches the output.
+  if (!bank.isBank) {
+    for (const auto& problem : bank.problems) err << problem << "\n";
+    err << "korvabank: " << bankPath << " is not a question bank\n";
     return 1;
   }
-  const Bank bank = ReadBank(*bytes, bankPath);
   out << DumpSource(bank.questions);
   for (const auto& problem : bank.problems) err << problem << "\n";
   return bank.problems.empty() ? 0 : 1;
@@ -438,30 +446,10 @@ int Check(const std::string& sourcePath, bool strict, std::ostream& out, std::os
   return source.findings.empty() ? 0 : 1;
 }
 
-int Fresh(const std::string& bankPath, const std::string& orderPath, const std::string& statePath,
-          std::ostream& err) {
-  const auto bytes = console::ReadFileBytes(bankPath);
-  if (!bytes) {
-    err << "korvabank: " << bankPath << " cannot be read\n";
-    return 1;
-  }
-  const Bank bank = ReadBank(*bytes, bankPath);
-  for (const auto& problem : bank.problems) err << problem << "\n";
-  if (!bank.problems.empty()) return 1;
-  const auto count = static_cast<int>(bank.questions.size());
-  if (count < kQuestionsPerGame || count > kMaxQuestions) {
-    err << bankPath << ": holds " << count << " questions; the game plays banks of "
-        << kQuestionsPerGame << " to " << kMaxQuestions << "\n";
-    return 1;
-  }
-  if (!Write(orderPath, FreshOrderBytes(count), err)) return 1;
-  if (!Write(statePath, FreshStateBytes(), err)) return 1;
-  return 0;
-}
-
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        const std::vector<std::filesystem::path>& gameFileFolders) {
   const std::string command = args.empty() ? "" : args[0];
   if (command == "compile" && args.size() == 3) return Compile(args[1], args[2], out, err);
   if (command == "dump" && args.size() == 2) return Dump(args[1], out, err);
@@ -471,7 +459,23 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (command == "check" && args.size() == 3 && args[1] == "--strict") {
     return Check(args[2], true, out, err);
   }
-  if (command == "fresh" && args.size() == 4) return Fresh(args[1], args[2], args[3], err);
+  if (command == "fresh") {
+    FreshRequest request;
+    request.gameFileFolders = gameFileFolders;
+    std::vector<std::string> files(args.begin() + 1, args.end());
+    if (!files.empty() && files[0] == "--shipped") {
+      request.shipped = true;
+      files.erase(files.begin());
+    }
+    if (files.size() == 1 || files.size() == 3) {
+      request.bank = files[0];
+      if (files.size() == 3) {
+        request.order = files[1];
+        request.state = files[2];
+      }
+      return Fresh(request, out, err);
+    }
+  }
   if (command == "--help" || command == "-h" || command == "help") {
     out << kUsage;
     return 0;

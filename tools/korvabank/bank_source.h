@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -55,10 +56,13 @@ std::optional<std::array<std::string, 3>> WrapQuestion(std::string_view cp437);
 // The question file: the count, then the 205-byte records.
 std::vector<uint8_t> BankBytes(const std::vector<BankQuestion>& questions);
 
+// A question file as read. A bank cut short keeps the records found; a file that is no bank at all
+// (no count, a count below 1 or above 600, a record that does not end in a letter A to D) keeps
+// none.
 struct Bank {
   std::vector<BankQuestion> questions;
-  std::vector<std::string>
-      problems;  // a damaged file: what is wrong (the records found still come)
+  std::vector<std::string> problems;  // what is wrong with the file
+  bool isBank = true;
 };
 Bank ReadBank(std::span<const uint8_t> bytes, const std::string& fileName);
 
@@ -76,13 +80,10 @@ struct Statistics {
 Statistics Gather(const std::vector<BankQuestion>& questions);
 std::string StatisticsText(const Statistics& statistics);
 
-// The order and state files of a fresh game folder for a bank of `count` questions: the order
-// 1 to count, and a saved position past the end of any order, so the first start draws a new one.
-std::vector<uint8_t> FreshOrderBytes(int count);
-std::vector<uint8_t> FreshStateBytes();
-
 // The command line: compile, dump, check, fresh. Returns the exit status (0 done, 1 findings or a
-// file that cannot be used, 2 a wrong command line).
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// file that cannot be used, 2 a wrong command line). fresh takes the game's pictures and manual
+// from the first of gameFileFolders that holds them.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        const std::vector<std::filesystem::path>& gameFileFolders = {});
 
 }  // namespace korvalen::korvabank

@@ -1,12 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvabank: builds the game's question file from a text source, dumps one back, checks a source.
+// korvabank: builds the game's question file from a text source, dumps one back, checks a source,
+// and makes a game folder for a bank.
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bank_source.h"
 
+namespace {
+
+// The folders, relative to korvabank's own, where the game's pictures and manual lie: installed,
+// then in the build.
+std::vector<std::filesystem::path> GameFileFolders(const char* argv0) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) self = fs::absolute(argv0, ec);
+  const fs::path here = self.parent_path();
+  std::vector<fs::path> folders;
+#ifdef KORVALEN_INSTALLED_GAME_FILES
+  folders.push_back((here / KORVALEN_INSTALLED_GAME_FILES).lexically_normal());
+#endif
+#ifdef KORVALEN_BUILT_GAME_FILES
+  folders.push_back((here / KORVALEN_BUILT_GAME_FILES).lexically_normal());
+#endif
+  return folders;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return korvalen::korvabank::Run(args, std::cout, std::cerr);
+  return korvalen::korvabank::Run(args, std::cout, std::cerr, GameFileFolders(argv[0]));
 }

@@ -87,6 +87,24 @@ bool HasCapability(const char* name) {
   return s != nullptr && s != reinterpret_cast<const char*>(-1);
 }
 
+// TERM names a terminal the game cannot be drawn on: one that can neither place the cursor nor
+// clear the screen (dumb), or one that prints on paper (a hardcopy terminal). A TERM that names no
+// known terminal is left to curses, which refuses it itself.
+bool TerminalCannotShowTheGame() {
+  int error = 0;
+  // Curses itself says 1 for a hardcopy terminal.
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return error == 1;
+  const bool cannot = !HasCapability("cup") || !HasCapability("clear");
+  // Curses sets the terminal up again as it starts; a refused one is kept as it is until the end.
+  if (!cannot) del_curterm(cur_term);
+  return cannot;
+}
+
+std::string CannotUseThisTerminal() {
+  const char* term = std::getenv("TERM");
+  return std::string("Korvalen cannot use this terminal (TERM=") + (term ? term : "") + ").";
+}
+
 // The special keys curses returns, as PC codes. Function and cursor keys by their fixed curses
 // codes; the modified keys through their terminfo names; and the sequences terminals commonly send
 // that the terminal's entry leaves unbound, bound to codes of our own.
@@ -317,6 +335,7 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw Notice("Korvalen runs in a terminal: its input and output must be one.");
   }
+  if (TerminalCannotShowTheGame()) throw Notice(CannotUseThisTerminal());
   std::setlocale(LC_ALL, "");
   utf8_ = LocaleIsUtf8();
   // The speaker starts its audio with the first sound, its messages kept off the screen: the
@@ -359,9 +378,7 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   }
   if (screen_ == nullptr) {
     UnwatchResizeSignal();
-    const char* term = std::getenv("TERM");
-    throw Notice(std::string("Korvalen cannot use this terminal (TERM=") + (term ? term : "") +
-                 ").");
+    throw Notice(CannotUseThisTerminal());
   }
   taken_ = true;
   ClearPendingExitSignal();
