@@ -581,21 +581,27 @@ double StartMs(const e2e::ChildOptions& options, std::string_view text,
   return ms;
 }
 
-// The peak memory (ru_maxrss) of a program run to its end without a terminal, in kB.
-long PeakKbOfRun(const std::string& program, const std::vector<std::string>& args) {
+// A program run to its end without a terminal (its output to /dev/null): from just before the
+// fork to its end, in ms, and its peak memory (ru_maxrss) in kB.
+struct Run {
+  double ms = -1;
+  long peakKb = -1;
+};
+Run RunToEnd(const std::string& program, const std::vector<std::string>& args) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  const auto start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    freopen("/dev/null", "w", stdout);
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "r", stdin)) _exit(126);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
   rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
-  return usage.ru_maxrss;
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return {};
+  return {Ms(Clock::now() - start), usage.ru_maxrss};
 }
 
 // The shared libraries a running process has mapped.
@@ -625,15 +631,15 @@ void Startup(int runs) {
   fs::remove(noScreen.Path() / "KORVALEN.SCR");
   e2e::ChildOptions peer;
   peer.program = kPeer;
-  e2e::ChildOptions version = Game(folder, {"--version"});
   e2e::ChildOptions bare;  // the harness by itself: a program that only prints a line and ends
   bare.program = "/bin/echo";
   bare.args = {"READY"};
 
-  std::vector<double> silent, sound, loading, peerMs, bareMs;
+  std::vector<double> silent, sound, loading, trueMs, peerMs, bareMs;
   std::vector<double> silentKb, soundKb, soundingKb, peerKb;
   std::vector<double> fatal;
   size_t titleBytes = 0;
+  size_t fatalBytes = 0;
   int libraries = 0;
   int peerLibraries = 0;
   for (int i = 0; i < runs; ++i) {
@@ -651,13 +657,18 @@ void Startup(int runs) {
       Pump(t, 200ms);
       soundingKb.push_back(static_cast<double>(StatusKb(t.Pid(), "VmHWM")));
     }));
-    loading.push_back(StartMs(version, "korvalen "));
+    // Loaded as the game is, and ended before it takes the terminal; beside the smallest program.
+    for (int k = 0; k < 3; ++k) {
+      loading.push_back(RunToEnd(KORVALEN_BINARY, {"--version"}).ms);
+      trueMs.push_back(RunToEnd("/bin/true", {}).ms);
+    }
     peerMs.push_back(StartMs(peer, "Guess:", [&](PtyTerminal& t) {
       peerKb.push_back(static_cast<double>(StatusKb(t.Pid(), "VmHWM")));
       peerLibraries = SharedLibraries(t.Pid());
     }));
     bareMs.push_back(StartMs(bare, "READY"));
-    fatal.push_back(StartMs(Game(noScreen, {"NOSOUND"}), "Hit any key to return to system"));
+    fatal.push_back(StartMs(Game(noScreen, {"NOSOUND"}), "Hit any key to return to system",
+                            [&](PtyTerminal& t) { fatalBytes = t.Output().size(); }));
   }
   const double harness = Median(bareMs);
   const double peerStart = Median(peerMs);
@@ -672,27 +683,29 @@ void Startup(int runs) {
   Figure("Start-up: exec to the title screen drawn, sound on" + of, Format("%.1f ms", soundMs),
          "<= 30 ms", Verdict(soundMs <= kStartupGoalMs), peerReference);
   // Where the time goes, from the fastest of each kind of run (the least disturbed by the other
-  // work on a shared machine): `korvalen --version` is loaded as the game is (the shared libraries
-  // SDL2 and ncursesw bring) and prints its line before it takes the terminal; the fatal error
-  // report of a folder without its game screen comes once the locale and curses are ready, with
-  // a small screen; the title adds the files read before it and its whole screen. Differences of
-  // runs on a shared machine are a guide, with no limit of their own.
-  const double fastestHarness = Fastest(bareMs);
-  const double fastestLoaded = Fastest(loading);
-  const double fastestCurses = Fastest(fatal);
-  Figure("Start-up, where it goes: loading (korvalen --version, less the harness; fastest run)",
-         Format("%.1f ms", fastestLoaded - fastestHarness), "- (accepted: SDL2 and ncursesw)", "-",
+  // work on a shared machine). `korvalen --version`, run to its end without a terminal, is loaded
+  // as the game is (the shared libraries SDL2 and ncursesw bring) and ends before it takes the
+  // terminal: less /bin/true run the same way, that is the loading. The fatal error report of a
+  // folder without its game screen comes once the locale and curses are ready, with a small
+  // screen; the title adds the files read before it and its whole screen. Both are taken in the
+  // pty, less the harness around /bin/echo and the loading. Differences of runs on a shared
+  // machine are a guide, with no limit of their own.
+  const double load = Fastest(loading) - Fastest(trueMs);
+  const double inPty = Fastest(bareMs);
+  Figure("Start-up, where it goes: loading (korvalen --version less /bin/true, fastest runs)",
+         Format("%.1f ms", load), "- (accepted: SDL2 and ncursesw)", "-",
          std::to_string(libraries) +
              " shared libraries mapped; hangman: " + std::to_string(peerLibraries));
   Figure("Start-up, where it goes: the locale and curses (to the first screen of a fatal error)",
-         Format("%.1f ms", fastestCurses - fastestLoaded), "-", "-",
-         "hangman's whole start, less the harness: " +
-             Format("%.1f ms", Fastest(peerMs) - fastestHarness));
+         Format("%.1f ms", Fastest(fatal) - inPty - load), "-", "-",
+         "hangman's whole start, less the harness: " + Format("%.1f ms", Fastest(peerMs) - inPty));
   Figure("Start-up, where it goes: the files and the title screen, NOSOUND",
-         Format("%.1f ms", Fastest(silent) - fastestCurses), "-", "-",
-         "the title: " + Format("%.0f bytes", static_cast<double>(titleBytes)));
+         Format("%.1f ms", Fastest(silent) - Fastest(fatal)), "-", "-",
+         "the title: " + Format("%.0f bytes", static_cast<double>(titleBytes)) +
+             " to the terminal; the fatal error: " +
+             Format("%.0f bytes", static_cast<double>(fatalBytes)));
 
-  const double libraryKb = static_cast<double>(PeakKbOfRun(KORVALEN_BINARY, {"--version"}));
+  const double libraryKb = static_cast<double>(RunToEnd(KORVALEN_BINARY, {"--version"}).peakKb);
   const double peerPeak = Median(peerKb);
   // Beyond what its libraries take, the game holds no more than a whole curses program does.
   const std::string memoryLimit = "<= hangman's " + Mb(peerPeak) + " + the libraries";
