@@ -14,8 +14,10 @@ share="@KORVALEN_SHARE@"
 game="$libexec/korvalen"
 korvabank="@KORVALEN_TOOLS@/korvabank"
 
+# A folder's name may hold escape sequences: its control bytes are shown as ? rather than sent to
+# the terminal.
 fail() {
-  printf 'korvalen: %s\n' "$*" >&2
+  printf 'korvalen: %s\n' "$*" | LC_ALL=C tr '\000-\011\013-\037\177' '?' >&2
   exit 1
 }
 

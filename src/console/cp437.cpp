@@ -72,6 +72,12 @@ std::optional<uint8_t> UnicodeToCp437(char32_t codePoint) {
   return std::nullopt;
 }
 
+std::optional<uint8_t> TypedTextToCp437(char32_t codePoint) {
+  const std::optional<uint8_t> byte = UnicodeToCp437(codePoint);
+  if (!byte || *byte < 0x20) return std::nullopt;
+  return byte;
+}
+
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   for (char b : bytes) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(b)));

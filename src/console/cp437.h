@@ -15,6 +15,12 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // The byte of a character, or nothing when code page 437 has no form for it.
 std::optional<uint8_t> UnicodeToCp437(char32_t codePoint);
 
+// The byte of a character that arrived as typed text (a printable character, not a control key
+// of the keyboard), or nothing when code page 437 has no form for it or its form is a control
+// code 0-31: a typed ← (0x1B) or ♪ (0x0D) is text and must never read as Esc or Enter. Every
+// platform turns typed text into keys through this rule.
+std::optional<uint8_t> TypedTextToCp437(char32_t codePoint);
+
 std::string Cp437ToUtf8(std::string_view bytes);
 // UTF-8 to code page 437: a character without a form becomes `replacement` (dropped when it is 0);
 // *complete tells whether every character had a form and the text was valid UTF-8.

@@ -2,12 +2,15 @@
 #include "console/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <random>
 
@@ -19,7 +22,8 @@ namespace {
 bool Strikes(FileStep step);
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path, std::string* why) {
+std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path, std::string* why,
+                                                  size_t limit) {
   auto fail = [&](int error) -> std::optional<std::vector<uint8_t>> {
     if (why != nullptr) *why = std::strerror(error);
     return std::nullopt;
@@ -35,10 +39,11 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path, std::str
   if (Strikes(FileStep::kRead)) return fail(errno);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(errno);
+  // Only what the file holds up to the limit is ever held in memory.
   std::vector<uint8_t> data;
   uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  while (data.size() < limit) {
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - data.size()));
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -136,6 +141,56 @@ void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
 }
 }  // namespace
 
+WriteTarget ResolveWriteTarget(const fs::path& path) {
+  WriteTarget target;
+  target.path = path;
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno != ENOENT) target.refusal = ErrnoText();
+    return target;  // a new file
+  }
+  if (S_ISLNK(status.st_mode)) {
+    // Someone who prepared the folder may have pointed the name anywhere (at the player's
+    // ~/.bashrc): a link is only followed to a regular file the player owns.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+      target.refusal = "it is a link to nothing that can be written";
+      return target;
+    }
+    if (!S_ISREG(named.st_mode)) {
+      target.refusal = "it is a link to something that is not a regular file";
+      return target;
+    }
+    if (named.st_uid != ::geteuid()) {
+      target.refusal = "it is a link to a file that is not yours";
+      return target;
+    }
+    std::error_code ec;
+    target.path = fs::canonical(path, ec);
+    if (ec) {
+      target.path = path;
+      target.refusal = ec.message();
+      return target;
+    }
+    status = named;
+  } else if (S_ISDIR(status.st_mode)) {
+    target.refusal = std::strerror(EISDIR);
+    return target;
+  } else if (!S_ISREG(status.st_mode)) {
+    target.refusal = "it is not a regular file";
+    return target;
+  }
+  // A file the player made read-only stays as it is, even where the folder would let it be
+  // replaced (and even for the superuser, whom the permissions do not stop).
+  if ((status.st_mode & 0222) == 0 || ::access(target.path.c_str(), W_OK) != 0) {
+    target.refusal = (status.st_mode & 0222) == 0 ? "the file is read-only" : ErrnoText();
+    return target;
+  }
+  target.exists = true;
+  target.mode = status.st_mode & 0777;
+  return target;
+}
+
 void InjectFileFault(FileStep step, int error, int times, size_t bytesFirst) {
   fault = FileFault{step, error, times, bytesFirst};
 }
@@ -144,14 +199,18 @@ void ClearFileFaults() {
   fault = FileFault{};
 }
 
-std::string WriteFileAtomically(const fs::path& path, std::span<const uint8_t> data) {
+std::string WriteFileAtomically(const fs::path& name, std::span<const uint8_t> data) {
+  const WriteTarget target = ResolveWriteTarget(name);
+  if (!target.refusal.empty()) return target.refusal;
+  const fs::path& path = target.path;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::random_device seed;
   const fs::path temp =
       folder / ("." + path.filename().string() + "." + std::to_string(seed() % 1000000) + ".tmp");
   const int fd = OpenForWrite(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
   if (fd < 0) return ErrnoText();
-  if (!WriteAll(fd, data) || Sync(fd) != 0) {
+  // The new file keeps the mode of the one it replaces.
+  if ((target.exists && ::fchmod(fd, target.mode) != 0) || !WriteAll(fd, data) || Sync(fd) != 0) {
     const std::string why = ErrnoText();
     ::close(fd);
     ::unlink(temp.c_str());
@@ -177,9 +236,19 @@ std::string WriteFileAtomically(const fs::path& path, std::span<const uint8_t> d
   return {};
 }
 
-std::string WriteBytesAt(const fs::path& path, uint64_t offset, std::span<const uint8_t> data) {
-  const int fd = OpenForWrite(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC);
+std::string WriteBytesAt(const fs::path& name, uint64_t offset, std::span<const uint8_t> data) {
+  const WriteTarget target = ResolveWriteTarget(name);
+  if (!target.refusal.empty()) return target.refusal;
+  // No link is followed and nothing waits for a reader: should the name have changed since it was
+  // looked at, the write is refused below rather than going anywhere else.
+  const int fd =
+      OpenForWrite(target.path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return ErrnoText();
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return "it is not a regular file";
+  }
   size_t done = 0;
   while (done < data.size()) {
     const auto at = static_cast<off_t>(offset + done);
@@ -199,6 +268,37 @@ std::string WriteBytesAt(const fs::path& path, uint64_t offset, std::span<const 
   }
   if (::close(fd) != 0) return ErrnoText();
   return {};
+}
+
+FileLock::FileLock(const fs::path& path) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const fs::path lock = folder / ("." + path.filename().string() + ".lock");
+  fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  // One that another player made may still be opened for reading, which is enough for a lock.
+  if (fd_ < 0) fd_ = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) return;
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  // The other game holds it for a few milliseconds. One that does not let go (stopped in the
+  // middle of its save) does not hold this one up for long: after a while it goes on unlocked.
+  constexpr int kTries = 1000;
+  constexpr timespec kPause{0, 10'000'000};  // 10 ms, ten seconds in all
+  for (int i = 0; i < kTries; ++i) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    ::nanosleep(&kPause, nullptr);
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+FileLock::~FileLock() {
+  // Closing the file lets the lock go.
+  if (fd_ >= 0) ::close(fd_);
 }
 
 fs::path FindDataFile(const fs::path& folder, const std::string& name) {

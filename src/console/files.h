@@ -4,6 +4,7 @@
 // rename, so a crash leaves the old file or the new one, never half of one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,21 +14,56 @@
 
 namespace korvalen::console {
 
-// The whole file, or nothing when it cannot be read; then `why` (when given) holds the system's
-// reason ("No such file or directory", "Is a directory", "Permission denied", ...).
+// The whole file, or its first `limit` bytes when it is longer; nothing when it cannot be read,
+// and then `why` (when given) holds the system's reason ("No such file or directory", "Is a
+// directory", "Permission denied", ...). A reader of a format asks for what the format can hold
+// (and one byte more, to tell a longer file), so a file of any size costs no more than one of the
+// right size.
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path,
-                                                  std::string* why = nullptr);
+                                                  std::string* why = nullptr,
+                                                  size_t limit = SIZE_MAX);
 
-// Writes data to a temporary file beside path, flushes it to disk and renames it over path.
-// Returns an empty string on success, else what went wrong (the old file then stays as it was).
+// Where a write of a file's name goes, decided before anything is written. A missing file is made;
+// a regular file is written with its mode kept, unless it is read-only (no write permission at
+// all); a symbolic link is written through to what it names only when that is a regular file the
+// player owns. Anything else (a folder, a device, a FIFO, a link to something else) is refused.
+struct WriteTarget {
+  std::filesystem::path path;  // the file to write: the name, or the file a link names
+  bool exists = false;         // a file is there, with this mode
+  unsigned mode = 0;
+  std::string refusal;  // why nothing may be written; empty when the write may go on
+};
+WriteTarget ResolveWriteTarget(const std::filesystem::path& path);
+
+// Writes data to a temporary file beside the file (beside a link's target, for a link) with the
+// file's mode, flushes it to disk and renames it over the file. Returns an empty string on
+// success, else what went wrong or why the file was refused (the old file then stays as it was).
 // Temporary files of path left more than a minute ago by a write that was cut off (a crash, a
 // kill) are removed after the rename.
 std::string WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> data);
 
 // Writes data at offset into an existing file (created when missing), leaving every other byte as
-// it was. Returns an empty string on success, else what went wrong.
+// it was; the file is chosen as ResolveWriteTarget says. Returns an empty string on success, else
+// what went wrong or why the file was refused.
 std::string WriteBytesAt(const std::filesystem::path& path, uint64_t offset,
                          std::span<const uint8_t> data);
+
+// An advisory lock (flock) on a lock file beside path (.KORVALEN.WIN.lock beside KORVALEN.WIN),
+// held while the object lives, so that two games in one folder take turns at a read, merge and
+// write of one file. Where the lock file cannot be made (a folder that cannot be written) nothing
+// is locked and the caller goes on as it would without a lock. The lock file stays: removing it
+// could let a third game lock a new file while another still holds the old one.
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 // --- A test seam: faults of the disk, made on purpose ---
 // The steps of a write above at which an injected fault strikes, and ReadFileBytes (kRead).

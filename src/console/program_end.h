@@ -41,9 +41,9 @@ class Notice : public std::runtime_error {
   int status_;
 };
 
-// A hang-up, terminate or interrupt (or the end of input on the terminal, which counts as a
-// hang-up) reached the game while it waited. The entry saves what must be saved, restores the
-// terminal and exits with 128 + the signal.
+// A signal that ends the game (a hang-up, terminate, interrupt, Ctrl+\, a user signal, a timer...;
+// or the end of input on the terminal, which counts as a hang-up) reached the game while it waited.
+// The entry saves what must be saved, restores the terminal and exits with 128 + the signal.
 struct SignalExit {
   int signal = 0;
 };

@@ -29,7 +29,11 @@ void LoadScreenImage(const std::string& fileName, ScreenImage& image) {
   const std::string where = "LoadScreenImage (" + fileName + ")";
   std::error_code ec;
   if (!std::filesystem::exists(fileName, ec)) throw FatalError("File not found", where);
-  const auto bytes = ReadFileBytes(fileName);
+  // A folder, a device or a FIFO (which would wait for a writer) is no picture.
+  if (!std::filesystem::is_regular_file(fileName, ec))
+    throw FatalError("Not a regular file", where);
+  // The header and at most the 4000 bytes of cells: whatever follows is never used.
+  const auto bytes = ReadFileBytes(fileName, nullptr, 7 + static_cast<size_t>(kCellCount) * 2);
   if (!bytes) throw FatalError("File cannot be read", where);
   const std::string error = ReadScreenImageBytes(*bytes, image);
   if (!error.empty()) throw FatalError(error, where);

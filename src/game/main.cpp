@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "console/printable_text.h"
 #include "console/program_end.h"
 #include "game/startup.h"
 
@@ -34,12 +36,15 @@ int main(int argc, char** argv) {
   } catch (const korvalen::console::Notice& notice) {
     outcome.status = notice.status() != 0 ? notice.status() : korvalen::kStatusFailure;
     outcome.errors = std::string("korvalen: ") + notice.what() + "\n";
+  } catch (const std::bad_alloc&) {
+    outcome.status = korvalen::kStatusFailure;
+    outcome.errors = "korvalen: Out of memory\n";
   } catch (const std::exception& e) {
     outcome.status = korvalen::kStatusFailure;
     outcome.errors = std::string("korvalen: ") + e.what() + "\n";
   }
   std::fputs(outcome.output.c_str(), stdout);
-  std::fputs(outcome.errors.c_str(), stderr);
+  std::fputs(korvalen::console::PrintableLines(outcome.errors).c_str(), stderr);
   return outcome.status;
 #endif
 }

@@ -3,10 +3,12 @@
 
 #include <array>
 #include <exception>
+#include <new>
 
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/files.h"
+#include "console/printable_text.h"
 #include "console/program_end.h"
 #include "game/base/sound_cues.h"
 #include "help/trivhelp.h"
@@ -189,6 +191,17 @@ RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::strin
     }
   };
 
+  // Every end that is not the game's own (a signal, a notice, an error) saves the position reached
+  // once the order is ready, so that the next run does not ask the same questions again.
+  auto savePosition = [&] {
+    if (!orderReady) return;
+    try {
+      SaveQuestionPosition(game);
+    } catch (const std::exception& e) {
+      game.saveFailures.push_back(e.what());
+    }
+  };
+
   try {
     const StartOptions options = ScanOptions(CommandLineText(args));
     if (options.nameTooLong) {
@@ -204,22 +217,25 @@ RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::strin
   } catch (const console::Notice& notice) {
     outcome.status = notice.status() != 0 ? notice.status() : kStatusFailure;
     outcome.errors += Line(std::string("korvalen: ") + notice.what());
+    // A question file cut short in the middle of a game: the questions asked stay asked.
+    savePosition();
   } catch (const console::SignalExit& signal) {
     outcome.status = 128 + signal.signal;
-    if (orderReady) {
-      // So that the next run does not ask the same questions again.
-      try {
-        SaveQuestionPosition(game);
-      } catch (const std::exception& e) {
-        game.saveFailures.push_back(e.what());
-      }
-    }
+    savePosition();
   } catch (const console::FatalError& fatal) {
+    savePosition();
     reportFatal(fatal.error(), fatal.where());
+  } catch (const std::bad_alloc&) {
+    savePosition();
+    // Named as the player would understand it, not by the library's name for it.
+    reportFatal("Out of memory", "Korvalen");
   } catch (const std::exception& e) {
+    savePosition();
     reportFatal(e.what(), "Korvalen");
   }
   for (const std::string& failure : game.saveFailures) outcome.errors += Line(failure);
+  // A folder's name may hold escape sequences: the messages show them instead of sending them.
+  outcome.errors = console::PrintableLines(outcome.errors);
   return outcome;
 }
 

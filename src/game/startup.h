@@ -74,8 +74,9 @@ using GameEntry = std::function<void(Game&)>;
 
 // The whole program on a platform: the command line, StartGame, then `play` (the sound prompt, the
 // players and the games; it ends the program by throwing). Every way out is caught here: a regular
-// end, a notice, a fatal error (reported on the screen first), a signal (the question position is
-// saved first once the question order is ready). Failed saves are added to the errors.
+// end, a notice, a fatal error (reported on the screen first), a signal. On every way out but a
+// regular end the question position is saved first once the question order is ready. Failed saves
+// are added to the errors, whose control bytes (in a folder's name) are shown as \xNN.
 RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::string>& args,
                        const std::filesystem::path& folder, const GameEntry& play = PlayGame);
 

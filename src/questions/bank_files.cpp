@@ -5,6 +5,7 @@
 
 #include "console/file_test.h"
 #include "console/files.h"
+#include "console/printable_text.h"
 #include "console/program_end.h"
 #include "questions/question_bank.h"
 
@@ -39,7 +40,8 @@ std::string FolderText(const Game& game) {
   if (ec) folder = game.folder;
   std::string text = folder.lexically_normal().string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
+  // A folder named with escape sequences must not act on the terminal that shows the notice.
+  return console::PrintableText(text);
 }
 
 std::string ShownPath(const Game& game, const fs::path& path) {
@@ -89,7 +91,13 @@ void DamagedFile(const Game& game, const fs::path& path, const char* name,
 
 fs::path RequireFile(const Game& game, const char* name) {
   const fs::path path = PathOf(game, name);
-  if (!Found(path)) MissingFile(game, name);
+  if (!Found(path)) {
+    // Something that is there under the name but is no file (a folder, a FIFO that would wait for
+    // a writer, a device) is told as what it is.
+    std::error_code ec;
+    if (fs::exists(path, ec)) DamagedFile(game, path, name, "is not a regular file");
+    MissingFile(game, name);
+  }
   return path;
 }
 

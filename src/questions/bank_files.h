@@ -40,7 +40,7 @@ std::string FreshCommand(const Game& game);
 [[noreturn]] void DamagedFile(const Game& game, const std::filesystem::path& path, const char* name,
                               const std::string& problem);
 
-// Checks that the file exists (else ends the program) and returns its path.
+// Checks that the file exists and is a regular file (else ends the program) and returns its path.
 std::filesystem::path RequireFile(const Game& game, const char* name);
 
 }  // namespace korvalen::bank_files

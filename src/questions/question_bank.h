@@ -22,7 +22,8 @@ void ReadSavedPosition(Game& game);
 void PrepareQuestionOrder(Game& game);
 // Draws a new order with its notice on row 25, writes it, restarts at position 1 and saves that.
 void ShuffleQuestions(Game& game);
-// Writes state.questionPosition as the state file's first word; every other byte stays.
+// Writes state.questionPosition as the state file's first word; every other byte stays. Nothing
+// is written while the order in use could not be saved (bank.orderUnsaved).
 void SaveQuestionPosition(Game& game);
 // Before every further game: saves the position and draws a new order if too few questions are
 // left.

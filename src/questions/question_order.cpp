@@ -150,6 +150,7 @@ void ShuffleQuestions(Game& game) {
   // Through a temporary file and a rename: a crash leaves the old order or the new one whole.
   const fs::path orderPath = bank_files::PathOf(game, kOrderFile);
   const std::string why = console::WriteFileAtomically(orderPath, bytes);
+  bank.orderUnsaved = !why.empty();
   if (!why.empty()) {
     game.saveFailures.push_back("The new question order could not be saved to " +
                                 bank_files::ShownPath(game, orderPath) + ": " + why + ".");
@@ -160,6 +161,8 @@ void ShuffleQuestions(Game& game) {
 }
 
 void SaveQuestionPosition(Game& game) {
+  // A position in an order that is not on disk would be a position in the old one.
+  if (game.bank.orderUnsaved) return;
   std::vector<uint8_t> word;
   console::AppendLe16(word, static_cast<uint16_t>(game.state.questionPosition));
   // One small write at offset 0: every other byte of the state file stays as it was.

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "console/files.h"
+#include "console/printable_text.h"
 
 namespace korvalen {
 
@@ -95,7 +96,16 @@ std::string ReadFailure(const fs::path& path) {
 
 HighScoreEntries ReadHighScoreEntries(std::span<const uint8_t> bytes) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  text = text.substr(0, text.find(static_cast<char>(kCtrlZ)));
+  if (text.size() > kHighScoreReadLimit) {
+    // A line that runs past the limit is not taken in part: a score cut short would read as
+    // another number.
+    text = text.substr(0, kHighScoreReadLimit);
+    const size_t lastEnd = text.find_last_of("\r\n");
+    text = text.substr(0, lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+  }
+  // Only the end mark an editor left after the last line ends the text; one inside the table is a
+  // character of its line, so no name can hide the entries after it.
+  while (!text.empty() && static_cast<uint8_t>(text.back()) == kCtrlZ) text.remove_suffix(1);
   const std::vector<std::string_view> lines = SplitLines(text, kFileLines);
   HighScoreEntries entries{};
   for (size_t e = 1; e <= kStoredRanks; ++e) {
@@ -108,13 +118,21 @@ HighScoreEntries ReadHighScoreEntries(std::span<const uint8_t> bytes) {
   return entries;
 }
 
+std::string TableName(std::string_view name) {
+  std::string stored(name);
+  for (char& c : stored) {
+    if (static_cast<uint8_t>(c) < 0x20) c = ' ';
+  }
+  return stored;
+}
+
 void AddHighScoreCandidates(HighScoreEntries& entries, const GameState& state) {
   int16_t lowest = entries[1].score;
   for (size_t e = 2; e <= kStoredRanks; ++e) lowest = std::min(lowest, entries[e].score);
   for (size_t s = 1; s <= 4; ++s) {
     // Above at least one stored score, i.e. above the lowest: a tie with it does not enter.
     if (state.playerScores[s] > lowest) {
-      entries[kStoredRanks + s] = {state.playerNames[s], state.playerScores[s]};
+      entries[kStoredRanks + s] = {TableName(state.playerNames[s]), state.playerScores[s]};
     } else {
       entries[kStoredRanks + s] = {};
     }
@@ -172,13 +190,18 @@ void ShowHighScores(console::Console& con, const HighScoreEntries& entries,
 }
 
 void UpdateHighScores(Game& game) {
+  // Read, merged and written as one step: another game leaving the same folder at the same time
+  // waits for this one and then merges into what it wrote, so neither drops the other's entry.
+  // The lock is named after the table's fixed name, whichever name the table has on disk.
+  const console::FileLock lock(game.folder / kHighScoreFile);
   const fs::path path = console::FindDataFile(game.folder, kHighScoreFile);
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   std::optional<std::vector<uint8_t>> stored;
   std::string unreadable;
   if (fs::exists(status)) {
-    stored = console::ReadFileBytes(path);
+    // One byte past the limit tells a table that runs on beyond it.
+    stored = console::ReadFileBytes(path, nullptr, kHighScoreReadLimit + 1);
     // A table that is there but cannot be read is kept as it is rather than replaced by this
     // game's.
     if (!stored && fs::is_regular_file(status)) unreadable = ReadFailure(path);
@@ -197,7 +220,8 @@ void UpdateHighScores(Game& game) {
     fs::path shown = fs::absolute(path, ec);
     if (ec) shown = path;
     game.saveFailures.push_back("The high scores could not be saved to " +
-                                shown.lexically_normal().string() + ": " + why + ".");
+                                console::PrintableText(shown.lexically_normal().string()) + ": " +
+                                why + ".");
   }
 }
 

@@ -5,6 +5,8 @@
 // anything after them is not read.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "console/console.h"
 #include "console/files.h"
 #include "console/program_end.h"
+#include "support/memory_cap.h"
 
 namespace korvalen::console {
 namespace {
@@ -103,6 +106,55 @@ TEST_F(ImageTruncation, AWholeImageLoadsWithOrWithoutGarbageAfterIt) {
       EXPECT_EQ(cells, expected) << name << " + " << extra;
     }
   }
+}
+
+// A picture with gigabytes after it (a sparse file: no disk is used) loads as a normal one, in a
+// process that could not hold the file in memory.
+TEST_F(ImageTruncation, AHugeFileIsReadOnlyAsFarAsItsImage) {
+  const Bytes image = MadeImage();
+  Write(image);
+  fs::resize_file(file, 3ULL << 30);
+  ScreenImage expected{};
+  for (size_t i = 0; i < expected.size(); ++i) expected[i] = {image[7 + 2 * i], image[8 + 2 * i]};
+  EXPECT_TRUE(testing_support::WithinMemory(256u << 20, [&] {
+    ScreenImage cells{};
+    LoadScreenImage(file, cells);
+    return cells == expected;
+  }));
+}
+
+TEST_F(ImageTruncation, AFolderOrAFifoIsNoPicture) {
+  for (const bool fifo : {false, true}) {
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    } else {
+      fs::create_directory(file);
+    }
+    ScreenImage cells{};
+    try {
+      LoadScreenImage(file, cells);
+      FAIL() << "loaded";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.error(), "Not a regular file") << fifo;
+    }
+    fs::remove(file);
+  }
+}
+
+TEST(ReadFileBytes, ReadsAtMostTheLimit) {
+  const fs::path path =
+      fs::temp_directory_path() / ("korvalen-limit-" + std::to_string(::getpid()));
+  std::string text(200000, 'x');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  std::ofstream(path, std::ios::binary) << text;
+  for (size_t limit : {size_t{0}, size_t{1}, size_t{65536}, size_t{65537}, size_t{199999},
+                       size_t{200000}, size_t{500000}}) {
+    const auto bytes = ReadFileBytes(path, nullptr, limit);
+    ASSERT_TRUE(bytes.has_value()) << limit;
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), text.substr(0, limit)) << limit;
+  }
+  EXPECT_EQ(ReadFileBytes(path)->size(), text.size());
+  fs::remove(path);
 }
 
 TEST_F(ImageTruncation, AnImageThatFailsToReadIsAFatalErrorThatNamesTheFile) {

@@ -59,5 +59,20 @@ TEST(Utf8ToCp437, AnOverlongFormIsNoCharacterOfTheText) {
   EXPECT_FALSE(complete);
 }
 
+// Every glyph typed as text gives its byte, but for the glyphs of the control codes 1-31, which
+// would read as keys (Esc, Enter, Tab, Backspace, Ctrl+letters): those are dropped.
+TEST(TypedTextToCp437, EveryGlyphButThoseOfTheControlCodes) {
+  for (int b = 1; b < 256; ++b) {
+    const std::optional<uint8_t> typed = TypedTextToCp437(Cp437ToUnicode(static_cast<uint8_t>(b)));
+    if (b < 0x20) {
+      EXPECT_FALSE(typed.has_value()) << b;
+    } else {
+      EXPECT_EQ(typed, std::optional<uint8_t>(static_cast<uint8_t>(b))) << b;
+    }
+  }
+  EXPECT_FALSE(TypedTextToCp437(U'€').has_value());
+  EXPECT_FALSE(TypedTextToCp437(0).has_value());
+}
+
 }  // namespace
 }  // namespace korvalen::console

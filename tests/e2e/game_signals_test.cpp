@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cctype>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -60,9 +62,9 @@ bool GoTo(PtyTerminal& term, Place place) {
   return false;
 }
 
-// How the signal comes: sent to the game's process alone, or made by the terminal from Ctrl+C for
-// everything running in it (the manual as well as the game).
-enum class Sender { kKill, kCtrlC };
+// How the signal comes: sent to the game's process alone, or made by the terminal from Ctrl+C (or
+// Ctrl+\) for everything running in it (the manual as well as the game).
+enum class Sender { kKill, kCtrlC, kCtrlBackslash };
 
 struct SignalCase {
   Place place;
@@ -72,8 +74,12 @@ struct SignalCase {
 
 std::string CaseName(const SignalCase& c) {
   std::string name = PlaceName(c.place);
-  name += c.signal == SIGINT ? "Sigint" : c.signal == SIGTERM ? "Sigterm" : "Sighup";
+  const char* abbreviation = sigabbrev_np(c.signal);  // "INT"; none for a real-time signal
+  std::string signal = abbreviation ? abbreviation : "RTMIN" + std::to_string(c.signal - SIGRTMIN);
+  for (char& letter : signal) letter = static_cast<char>(std::tolower(letter));
+  name += "Sig" + signal;
   if (c.sender == Sender::kCtrlC) name += "FromCtrlC";
+  if (c.sender == Sender::kCtrlBackslash) name += "FromCtrlBackslash";
   return name;
 }
 
@@ -106,6 +112,8 @@ TEST_P(GameSignals, TheTerminalComesBackAndTheStatusTellsTheSignal) {
 
   if (c.sender == Sender::kCtrlC) {
     term.Send("\x03");
+  } else if (c.sender == Sender::kCtrlBackslash) {
+    term.Send("\x1c");
   } else {
     term.Signal(c.signal);
   }
@@ -132,6 +140,14 @@ std::vector<SignalCase> AllCases() {
   // Ctrl+C in the manual reaches the manual and the game at once, as the terminal sends it.
   cases.push_back({Place::kManual, SIGINT, Sender::kCtrlC});
   cases.push_back({Place::kSpinner, SIGINT, Sender::kCtrlC});
+  // Every other signal whose default would end the program ends it as cleanly, Ctrl+\ included.
+  cases.push_back({Place::kSpinner, SIGQUIT, Sender::kCtrlBackslash});
+  for (int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR,
+                  SIGSTKFLT, SIGRTMIN + 1}) {
+    cases.push_back({Place::kSpinner, sig});
+  }
+  cases.push_back({Place::kTitle, SIGUSR1});
+  cases.push_back({Place::kManual, SIGUSR2});
   return cases;
 }
 

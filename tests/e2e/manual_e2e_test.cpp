@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -241,6 +242,32 @@ TEST(ManualFromHelp, OpensFromHelpPageSevenAndTheTitleIsBackExactlyAfterwards) {
   // The game reads its keys again: the title goes on to the game.
   term.Send("x");
   EXPECT_TRUE(term.WaitForText(3, 21, "How many players (1-4)?")) << term.Dump();
+}
+
+// Ctrl+Z while the manual runs stops the game as it is, beside the manual: when both go on again
+// the game does not draw over the manual, and the terminal is as it was after the game has ended.
+TEST(ManualFromHelp, CtrlZAndGoingOnLeaveTheManualOnTheScreen) {
+  GameFolder folder;
+  const auto lines = ManualLines(folder);
+  PtyTerminal term(Korvalen(folder, {"NOSOUND"}));
+  const Snapshot title = OpenTheManualFromTheTitle(term, folder);
+  ASSERT_TRUE(ShowsManualFrom(term, lines, 1));
+  const size_t before = term.Output().size();
+  term.Send("\x1a");
+  // As `fg` does it for the whole job.
+  ::kill(-term.Pid(), SIGCONT);
+  // Nothing to wait for but time: what must not come (the game's help page, drawn again) would
+  // come within it.
+  term.WaitFor([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(term.Output().find("on-line Manual", before), std::string::npos);
+  EXPECT_TRUE(ShowsManualFrom(term, lines, 1)) << term.Dump();
+  term.Send(kDown);
+  EXPECT_TRUE(ShowsManualFrom(term, lines, 2)) << term.Dump();
+  term.Send(kEscKey);
+  ASSERT_TRUE(ShowsScreen(term, title));
+  term.Send("\x03");
+  ASSERT_TRUE(term.WaitExit());
+  ExpectTerminalRestored(term);
 }
 
 TEST(ManualFromHelp, AManualThatIsMissingStillGivesTheTitleBack) {

@@ -134,6 +134,23 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\x85\xc3\x85"}),
     [](const auto& caseInfo) { return caseInfo.param.name; });
 
+// Typed glyphs whose code page 437 code is a control code are dropped at the name prompt: a ←
+// (0x1B) does not leave like Esc, a ♪ (0x0D) is no Enter, a ○ (0x09) no Tab.
+TEST(NamePrompt, TypedGlyphsOfControlCodesAreNotKeys) {
+  GameFolder folder;
+  PtyTerminal term(Korvalen(folder, {"NOSOUND"}));
+  ASSERT_TRUE(ShowsTitle(term, folder));
+  term.Send("x");
+  ASSERT_TRUE(term.WaitForScreenText("How many players (1-4)?"));
+  term.Send("1");
+  ASSERT_TRUE(term.WaitForScreenText("Player #1"));
+  term.Send("A\u2190\u266A\u25CBB");
+  EXPECT_TRUE(Eventually(term, [&] { return TextAt(term, 3, 32, "AB"); }));
+  term.Send("\r");
+  EXPECT_TRUE(Eventually(term, [&] { return TextAt(term, 3, 20, "AB"); }));
+  EXPECT_TRUE(term.WaitForScreenText("hit any key to start spinner."));
+}
+
 // --- Start-up ends that are not the game's ---
 
 TEST(StartUp, AMissingStateFileEndsBeforeTheTitleWithANotice) {

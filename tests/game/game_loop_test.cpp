@@ -205,8 +205,9 @@ TEST_F(GameLoopTest, ADiskWithNoRoomLeftLosesNothingAndTheGamesGoOn) {
     names.push_back(e.path().filename());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"KORVALEN.ANS", "KORVALEN.CFG", "KORVALEN.QUE",
-                                             "KORVALEN.WIN"}));
+  // No temporary file is left; the table's lock file stays on purpose.
+  EXPECT_EQ(names, (std::vector<std::string>{".KORVALEN.WIN.lock", "KORVALEN.ANS", "KORVALEN.CFG",
+                                             "KORVALEN.QUE", "KORVALEN.WIN"}));
   bool tableTold = false;
   bool orderTold = false;
   bool stateTold = false;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -434,6 +436,55 @@ TEST_F(StartupTest, AHangUpDuringTheGameSavesTheQuestionPosition) {
   EXPECT_EQ(StateWord(), 9);
 }
 
+// The question file cut short in the middle of a game: the notice ends the run, and the position
+// reached is saved, so the questions already asked are not asked again.
+TEST_F(StartupTest, ABankCutShortInTheMiddleOfAGameSavesThePositionReached) {
+  recorder.PressAtTick(1, 'k');
+  const RunOutcome outcome = Run({}, [&](Game& g) {
+    g.state.questionPosition = 12;
+    fs::resize_file(Ans(), 2 + 3 * kRecordSize);
+    LoadQuestion(g);
+  });
+  EXPECT_EQ(outcome.status, kStatusFailure);
+  EXPECT_NE(outcome.errors.find("KORVALEN.ANS"), std::string::npos) << outcome.errors;
+  EXPECT_EQ(StateWord(), 12);
+}
+
+// A folder named with escape sequences (here one that sets the terminal's title) is named in the
+// messages after the game with those bytes shown, never sent.
+TEST_F(StartupTest, AFolderNamedWithEscapeSequencesCannotReachTheTerminal) {
+  const fs::path odd = folder /
+                       "x\x1b]0;pwned\x07\x9b"
+                       "2J";
+  fs::create_directory(odd);
+  for (const char* image : {kGameImageFile, kTitleImageFile})
+    fs::copy_file(folder / image, odd / image);
+  auto controlFree = [](const std::string& text) {
+    for (char c : text) {
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == '\x7f' ||
+          static_cast<unsigned char>(c) == 0x9b)
+        return false;
+    }
+    return true;
+  };
+  // A notice: the state file is missing there.
+  RecordingPlatform other;
+  other.PressAtTick(1, 'k');
+  RunOutcome outcome = RunKorvalen(other, {}, odd);
+  EXPECT_TRUE(controlFree(outcome.errors)) << outcome.errors;
+  EXPECT_NE(outcome.errors.find("/x\\x1b]0;pwned\\x07\\x9b2J."), std::string::npos)
+      << outcome.errors;
+  // A fatal error: a picture is missing there.
+  fs::remove(odd / kTitleImageFile);
+  RecordingPlatform another;
+  another.PressAtTick(1, 'k');
+  outcome = RunKorvalen(another, {}, odd);
+  EXPECT_EQ(outcome.status, kStatusFailure);
+  EXPECT_TRUE(controlFree(outcome.errors)) << outcome.errors;
+  EXPECT_NE(outcome.errors.find("x\\x1b]0;pwned\\x07\\x9b2J/KORVALEN.OPN"), std::string::npos)
+      << outcome.errors;
+}
+
 TEST_F(StartupTest, AHangUpOnTheTitleLeavesTheStateFileAlone) {
   recorder.hangUpWhenIdle = true;
   const Bytes before = testing::ReadAll(Cfg());
@@ -459,6 +510,8 @@ TEST_F(StartupTest, WaysOutOfTheGame) {
        kStatusFailure, "Disk full in UpdateHighScores", true},
       {"unexpected error", [](Game&) { throw std::runtime_error("bad thing"); }, kStatusFailure,
        "bad thing", true},
+      {"out of memory", [](Game&) { throw std::bad_alloc(); }, kStatusFailure,
+       "Out of memory in Korvalen", true},
       {"failed save",
        [](Game& g) {
          g.saveFailures.push_back("The high scores could not be saved.");

@@ -7,9 +7,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "console/files.h"
 #include "console/host/restore_actions.h"
 #include "console/program_end.h"
 
@@ -39,7 +44,7 @@ void NoCoreAndDefaultAction(int sig) {
 }
 
 TEST(CrashSignalsDeathTest, RestoreEveryActionThenEndByTheSignal) {
-  for (const int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGQUIT}) {
+  for (const int sig : kCrashSignals) {
     EXPECT_EXIT(
         {
           NoCoreAndDefaultAction(sig);
@@ -131,6 +136,68 @@ TEST(ExitSignals, AreNotedForTheWaitTheFirstOneKept) {
   ClearPendingExitSignal();
   struct sigaction now {};
   sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// Every signal that would end the program is noted for the wait, so the game ends cleanly as on
+// Ctrl+C; none of them ends the process by itself.
+TEST(ExitSignals, EveryOneThatWouldEndTheProgramIsNoted) {
+  for (const int sig :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+        SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+    EXPECT_EXIT(
+        {
+          InstallExitSignalHandlers();
+          ClearPendingExitSignal();
+          raise(sig);
+          _exit(PendingExitSignal() == sig ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << strsignal(sig);
+  }
+}
+
+// A write to a closed pipe, or past the file size limit (ulimit -f), fails and is told instead of
+// ending the program; the old file stays and no temporary file is left.
+int WriteIntoClosedPipeAndPastTheLimit() {
+  InstallExitSignalHandlers();
+  int ends[2];
+  if (pipe(ends) != 0) return 2;
+  close(ends[0]);
+  if (write(ends[1], "x", 1) != -1 || errno != EPIPE) return 3;
+  char folder[] = "/tmp/korvalen-xfsz-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return 4;
+  const std::filesystem::path file = std::filesystem::path(folder) / "KORVALEN.WIN";
+  const std::vector<uint8_t> old(10, 'o');
+  if (!WriteFileAtomically(file, old).empty()) return 5;
+  const rlimit small{100, 100};
+  setrlimit(RLIMIT_FSIZE, &small);
+  const std::string why = WriteFileAtomically(file, std::vector<uint8_t>(1000, 'n'));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path());
+  const bool kept = ReadFileBytes(file) == old;
+  std::filesystem::remove_all(folder);
+  Say((why + "\n").c_str());
+  return why == std::strerror(EFBIG) && left.size() == 1 && kept ? 0 : 6;
+}
+
+TEST(IgnoredSignals, AWriteThatWouldRaiseOneFailsAndIsTold) {
+  EXPECT_EXIT(_exit(WriteIntoClosedPipeAndPastTheLimit()), ::testing::ExitedWithCode(0),
+              "File too large");
+}
+
+// The other program gets the ignored signals back as standard, and the game's own way again
+// afterwards.
+TEST(IgnoredSignals, AreGivenBackByRemove) {
+  InstallExitSignalHandlers();
+  struct sigaction now {};
+  sigaction(SIGPIPE, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  RemoveExitSignalHandlers();
+  ClearPendingExitSignal();
+  sigaction(SIGPIPE, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  sigaction(SIGXFSZ, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 

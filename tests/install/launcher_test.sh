@@ -268,6 +268,17 @@ check "a game folder that cannot be made ends with status 1" test "$blocked" -eq
 check "a game folder that cannot be made is named" \
   grep -q "korvalen: could not make the game folder $work/blocked/.local/share/korvalen" "$work/blocked.out"
 
+# The same with a HOME named with an escape sequence: the message shows it without sending it.
+odd="$work/odd$(printf '\033]0;pwned\007')"
+mkdir "$odd"
+: > "$odd/.local"
+(cd "$work/elsewhere" && HOME=$odd XDG_DATA_HOME='' "$launcher" NOSOUND < /dev/null \
+  > "$work/odd.out" 2>&1) || true
+check "a folder named with an escape sequence is named without it" \
+  grep -q "korvalen: could not make the game folder $work/odd?]0;pwned?/.local/share/korvalen" "$work/odd.out"
+check "no control byte of the name reaches the terminal" \
+  test "$(LC_ALL=C tr -d -c '\000-\011\013-\037\177' < "$work/odd.out" | wc -c)" -eq 0
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2
   exit 1

@@ -36,7 +36,8 @@ struct DiskFault {
 class OrderFault : public BankFault, public ::testing::WithParamInterface<DiskFault> {};
 
 // A start-up that draws a new order on a disk that fails for every write: both files stay as they
-// were, and the game is played from the order it drew.
+// were (the position is not even tried: it would belong to an order that is not on disk), and the
+// game is played from the order it drew.
 TEST_P(OrderFault, AStartThatShufflesKeepsBothFilesAndPlaysOn) {
   const DiskFault f = GetParam();
   Install(kCount, kCount - 40, "rest of the state file");
@@ -50,16 +51,12 @@ TEST_P(OrderFault, AStartThatShufflesKeepsBothFilesAndPlaysOn) {
   EXPECT_TRUE(IsPermutation(BankOrder(), kCount));
   EXPECT_NE(BankOrder(), Identity(kCount));
   EXPECT_EQ(ReadAll(Que()), que);
-  if (f.step != FileStep::kSync) {
-    EXPECT_EQ(ReadAll(Cfg()), cfg);
-  }
+  EXPECT_EQ(ReadAll(Cfg()), cfg);
   EXPECT_EQ(Names(), kThreeFiles);
-  ASSERT_EQ(game.saveFailures.size(), 2u);
+  ASSERT_EQ(game.saveFailures.size(), 1u);
   const std::string why = std::strerror(f.error);
   EXPECT_EQ(game.saveFailures[0], "The new question order could not be saved to " + FolderText() +
                                       "/KORVALEN.QUE: " + why + ".");
-  EXPECT_EQ(game.saveFailures[1], "The question position could not be saved to " + FolderText() +
-                                      "/KORVALEN.CFG: " + why + ".");
 
   // The game goes on: every question of a game comes from the order drawn.
   for (int turn = 0; turn < 40; ++turn) {
@@ -68,12 +65,14 @@ TEST_P(OrderFault, AStartThatShufflesKeepsBothFilesAndPlaysOn) {
               static_cast<int>(game.bank.questionOrder[game.state.questionPosition]));
     ++game.state.questionPosition;
   }
-  // Before the next game the position cannot be saved either, and nothing else is lost.
+  // Before the next game no position is written either; the new order that cannot be saved is
+  // told once more, and nothing else is lost.
   PrepareFurtherGame(game);
   EXPECT_EQ(ReadAll(Que()), que);
+  EXPECT_EQ(ReadAll(Cfg()), cfg);
   EXPECT_EQ(Names(), kThreeFiles);
-  ASSERT_GE(game.saveFailures.size(), 3u);
-  EXPECT_NE(game.saveFailures[2].find("KORVALEN.CFG"), std::string::npos);
+  ASSERT_EQ(game.saveFailures.size(), 2u);
+  EXPECT_NE(game.saveFailures[1].find("KORVALEN.QUE"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, OrderFault,
@@ -92,11 +91,23 @@ TEST_F(BankFault, ADiskThatFillsUpHalfWayThroughTheOrderKeepsTheOldOrder) {
   StartUp();
   EXPECT_EQ(ReadAll(Que()), que);
   EXPECT_EQ(Names(), kThreeFiles);
-  // Only the order failed; the position went to the state file.
+  // Only the order failed. The state file keeps the old position, which belongs to the old order
+  // that is still on disk: the next start draws a new order instead of replaying the old one from
+  // its start.
   ASSERT_EQ(game.saveFailures.size(), 1u);
   EXPECT_NE(game.saveFailures[0].find("/KORVALEN.QUE: No space left on device"), std::string::npos)
       << game.saveFailures[0];
+  EXPECT_EQ(StateWord(), kCount - 40);
+  // Nor does any later save of this run write it, until an order is saved.
+  game.state.questionPosition = 9;
+  SaveQuestionPosition(game);
+  EXPECT_EQ(StateWord(), kCount - 40);
+  ShuffleQuestions(game);
+  EXPECT_NE(ReadAll(Que()), que);
   EXPECT_EQ(StateWord(), 1);
+  game.state.questionPosition = 9;
+  SaveQuestionPosition(game);
+  EXPECT_EQ(StateWord(), 9);
 }
 
 TEST_F(BankFault, ARenameThatFailsKeepsTheOldOrder) {

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <set>
@@ -106,6 +108,26 @@ TEST_F(QuestionOrder, StatePositionIsWrittenInPlaceAtOffsetZero) {
   EXPECT_EQ(ReadAll(Cfg()), expected);
   EXPECT_EQ(ReadAll(folder / "same-state"), expected);
   EXPECT_EQ(ReadAll(Cfg())[0], 0x34);  // little-endian
+}
+
+// A folder prepared by someone else may point the state file at the player's ~/.bashrc, or at a
+// file of its own: the position is written only into a file the player owns.
+TEST_F(QuestionOrder, AStateFileLinkedToAnotherUsersFileIsNotWritten) {
+  const fs::path target = folder / "not-a-state-file";
+  WriteAll(target, StateBytes(5, "rest"));
+  const Bytes before = ReadAll(target);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  } else {
+    GTEST_SKIP() << "a file of another user is made here only by the superuser";
+  }
+  fs::create_symlink(target, Cfg());
+  game.state.questionPosition = 0x1234;
+  SaveQuestionPosition(game);
+  EXPECT_EQ(ReadAll(target), before);
+  ASSERT_EQ(game.saveFailures.size(), 1u);
+  EXPECT_EQ(game.saveFailures[0], "The question position could not be saved to " + FolderText() +
+                                      "/KORVALEN.CFG: it is a link to a file that is not yours.");
 }
 
 TEST_F(QuestionOrder, SavingCreatesAMissingStateFile) {
@@ -407,11 +429,27 @@ TEST_F(QuestionOrder, TheCommandInANoticeIsOneTheShellTakesAsItStands) {
   }
 }
 
-TEST_F(QuestionOrder, AFolderOfTheFileNameIsNoFile) {
-  Install(kCount, 10);
-  fs::remove(Que());
-  fs::create_directory(Que());
-  EXPECT_NE(NoticeOf([&] { StartUp(); }), "");
+// A folder or a FIFO under a data file's name ends the game with a notice that says what it is
+// (a FIFO is never opened: it would wait for a writer).
+TEST_F(QuestionOrder, WhatIsNoRegularFileUnderADataFilesNameIsTold) {
+  for (const char* name : {kQuestionFile, kOrderFile, kStateFile}) {
+    for (const bool fifo : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (fifo ? " fifo" : " folder"));
+      Install(kCount, 10);
+      fs::remove(folder / name);
+      if (fifo) {
+        ASSERT_EQ(::mkfifo((folder / name).c_str(), 0644), 0);
+      } else {
+        fs::create_directory(folder / name);
+      }
+      const std::string role = std::string(name) == kQuestionFile ? "question file"
+                               : std::string(name) == kOrderFile  ? "question order file"
+                                                                  : "state file";
+      EXPECT_EQ(NoticeOf([&] { StartUp(); }),
+                "The " + role + " " + name + " in " + FolderText() + " is not a regular file.");
+      fs::remove(folder / name);
+    }
+  }
 }
 
 TEST_F(QuestionOrder, LowerCaseCopiesAreFound) {
@@ -457,10 +495,15 @@ TEST_F(QuestionOrder, FailedSavesAreToldNotPassedOver) {
   ShuffleQuestions(game);
   EXPECT_EQ(game.state.questionPosition, 1);
   EXPECT_TRUE(IsPermutation(BankOrder(), kCount));
-  ASSERT_EQ(game.saveFailures.size(), 2u);
+  // The position is not tried while the order is not on disk.
+  ASSERT_EQ(game.saveFailures.size(), 1u);
   EXPECT_TRUE(game.saveFailures[0].starts_with("The new question order could not be saved to " +
                                                FolderText() + "/KORVALEN.QUE: "))
       << game.saveFailures[0];
+  // Once an order is saved, a position that cannot be saved is told too.
+  fs::remove(Que());
+  ShuffleQuestions(game);
+  ASSERT_EQ(game.saveFailures.size(), 2u);
   EXPECT_TRUE(game.saveFailures[1].starts_with("The question position could not be saved to " +
                                                FolderText() + "/KORVALEN.CFG: "))
       << game.saveFailures[1];

@@ -84,5 +84,36 @@ TEST_F(ResultsTest, AStoredTableThatFailsToReadIsKept) {
       << game.saveFailures[0];
 }
 
+// A table the player made read-only stays as it is, mode and all, and the save is told as failed;
+// a linked one is written through to the player's own file, which keeps its mode.
+TEST_F(ResultsTest, AReadOnlyTableIsKeptAndALinkedOneWrittenThrough) {
+  namespace fs = std::filesystem;
+  const std::string stored = "Old\r\n 400 \r\n\r\n 0 \r\n\r\n 0 \r\n\r\n 0 \r\n\r\n 0 \r\n";
+  WriteFile(kHighScoreFile, stored);
+  fs::permissions(folder / kHighScoreFile, fs::perms::owner_read | fs::perms::group_read);
+  SetPlayers({{"New", 600}});
+  UpdateHighScores(game);
+  EXPECT_EQ(ReadFile(kHighScoreFile), stored);
+  EXPECT_EQ(fs::status(folder / kHighScoreFile).permissions(),
+            fs::perms::owner_read | fs::perms::group_read);
+  ASSERT_EQ(game.saveFailures.size(), 1u);
+  EXPECT_EQ(game.saveFailures[0], "The high scores could not be saved to " +
+                                      (folder / kHighScoreFile).string() +
+                                      ": the file is read-only.");
+
+  fs::remove(folder / kHighScoreFile);
+  fs::create_directory(folder / "shared");
+  WriteFile("shared/scores", stored);
+  fs::permissions(folder / "shared/scores", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("shared/scores", folder / kHighScoreFile);
+  game.saveFailures.clear();
+  UpdateHighScores(game);
+  EXPECT_TRUE(game.saveFailures.empty());
+  EXPECT_TRUE(fs::is_symlink(folder / kHighScoreFile));
+  EXPECT_EQ(ReadFile("shared/scores").substr(0, 12), "New\r\n 600 \r\n");
+  EXPECT_EQ(fs::status(folder / "shared/scores").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace
 }  // namespace korvalen

@@ -9,6 +9,7 @@
 
 #include "results/high_scores.h"
 #include "results_fixture.h"
+#include "support/memory_cap.h"
 
 namespace korvalen {
 namespace {
@@ -88,6 +89,40 @@ TEST_F(ResultsTest, AHighScoreFileWithGarbageAfterItsTenLinesKeepsItsTable) {
         "Ann\r\n 10000 \r\nBo Jr\r\n 2450 \r\nCy\r\n 950 \r\nDi Ann\r\n 100 \r\nEd\r\n 5 \r\n");
     EXPECT_EQ(Text(2, 30, 3), "Ann");
   }
+}
+
+// Ten short lines are all a table needs: of a longer file the first 64 KiB are read, the line the
+// limit cuts counts as damaged (a score cut short would read as another number), and so does
+// everything after it.
+TEST(HighScoreLimit, ALineThatRunsPastTheLimitAndAllAfterItAreDamaged) {
+  const std::string first = "Ann\r\n 500 \r\n";
+  const std::string score = " 12345 \r\n";
+  // The long name's score line starts `cut` bytes before the limit.
+  for (size_t cut = 0; cut <= 12; ++cut) {
+    const std::string name(kHighScoreReadLimit - cut - first.size() - 2, 'x');
+    const std::string file = first + name + "\r\n" + score + "Cy\r\n 300 \r\n";
+    const HighScoreEntries entries =
+        ReadHighScoreEntries(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+    EXPECT_EQ(entries[1], (HighScoreEntry{"Ann", 500})) << cut;
+    // Whole up to its carriage return, or damaged: never " 1", " 12", ... as a score.
+    const bool whole = cut >= score.size() - 1;
+    const HighScoreEntry expected = whole ? HighScoreEntry{name, 12345} : HighScoreEntry{};
+    EXPECT_EQ(entries[2], expected) << cut;
+    for (size_t e = 3; e <= 5; ++e) EXPECT_EQ(entries[e], HighScoreEntry{}) << cut << " " << e;
+  }
+}
+
+TEST_F(ResultsTest, AHugeTableIsReadOnlyAsFarAsTheLimit) {
+  WriteFile(kHighScoreFile, "Ann\r\n 500 \r\nBo\r\n 400 \r\n");
+  std::filesystem::resize_file(folder / kHighScoreFile, 3ULL << 30);
+  SetPlayers({{"Cy", 450}});
+  EXPECT_TRUE(testing_support::WithinMemory(256u << 20, [&] {
+    UpdateHighScores(game);
+    return game.saveFailures.empty();
+  }));
+  // The zeros after Bo's line are one long damaged line: the table goes on with what it read.
+  EXPECT_EQ(ReadFile(kHighScoreFile),
+            "Ann\r\n 500 \r\nCy\r\n 450 \r\nBo\r\n 400 \r\n\r\n 0 \r\n\r\n 0 \r\n");
 }
 
 }  // namespace

@@ -243,10 +243,18 @@ INSTANTIATE_TEST_SUITE_P(
             "LastLineWithoutItsEnd", "Ann\r\n 500 \r\nBob\r\n 300", {{{"Ann", 500}, {"Bob", 300}}}},
         ReadCase{
             "LineFeedsAndLoneReturns", "Ann\n500\rBob\r\n300\n", {{{"Ann", 500}, {"Bob", 300}}}},
-        ReadCase{"CtrlZEndsTheText",
+        ReadCase{"CtrlZMarksAtTheEndAreDropped",
+                 "Ann\r\n 500 \r\nBob\r\n 300 \x1a\x1a",
+                 {{{"Ann", 500}, {"Bob", 300}}}},
+        ReadCase{"ACtrlZInsideTheTableHidesNoEntry",
                  "Ann\r\n 500 \r\n\x1a"
-                 "Bob\r\n 300 \r\n",
-                 {{{"Ann", 500}}}},
+                 "Bob\r\n 300 \r\nZ\x1a\r\n 200 \r\nCy\r\n 100 \r\n",
+                 {{{"Ann", 500},
+                   {"\x1a"
+                    "Bob",
+                    300},
+                   {"Z\x1a", 200},
+                   {"Cy", 100}}}},
         ReadCase{"ScoresOutside16BitsAreEmpty",
                  "A\r\n 32768 "
                  "\r\nB\r\n-32768\r\nC\r\n-32769\r\nD\r\n99999999999999999999\r\nE\r\n+7\r\n",

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Every byte a name can hold in the high-score file (all but the line ends, the Ctrl-Z that ends
-// the text and the comma that ends a name) is shown in the box as that byte, its code page 437
-// glyph, and written back to the file as it was.
+// Every byte a name can hold in the high-score file (all but the line ends and the comma that ends
+// a name) is shown in the box as that byte, its code page 437 glyph, and written back to the file
+// as it was. A player's name that holds control codes cannot break the table.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,7 +18,7 @@ namespace {
 std::vector<std::string> NamesOfEveryByte() {
   std::string bytes;
   for (int b = 0; b < 256; ++b) {
-    if (b == '\r' || b == '\n' || b == 0x1A || b == ',' || b == ' ' || b == '"') continue;
+    if (b == '\r' || b == '\n' || b == ',' || b == ' ' || b == '"') continue;
     bytes += static_cast<char>(b);
   }
   std::vector<std::string> names;
@@ -51,8 +51,26 @@ TEST_F(ResultsTest, EveryByteANameCanHoldIsShownAsItsGlyphAndKept) {
     EXPECT_TRUE(game.saveFailures.empty());
   }
   for (int b = 0; b < 256; ++b) {
-    const bool mayHold = b != '\r' && b != '\n' && b != 0x1A && b != ',';
+    const bool mayHold = b != '\r' && b != '\n' && b != ',';
     EXPECT_EQ(seen[static_cast<size_t>(b)], mayHold) << b;
+  }
+}
+
+// A name given as P:X♪ 9999 (♪ is 13, a carriage return) would forge an entry, and P:Z→ (→ is 26,
+// the Ctrl-Z end mark) would hide the whole table: each control code is stored as a blank, and the
+// table reads back whole, the next game's entry with it.
+TEST_F(ResultsTest, ANameWithControlCodesIsStoredWithBlanksAndBreaksNothing) {
+  for (int code = 0; code < 0x20; ++code) {
+    const std::string name = std::string("X") + static_cast<char>(code) + " 9999";
+    std::filesystem::remove(folder / kHighScoreFile);
+    SetPlayers({{name, 700}});
+    UpdateHighScores(game);
+    SetPlayers({{"Next", 600}});
+    UpdateHighScores(game);
+    EXPECT_EQ(ReadFile(kHighScoreFile),
+              "X  9999\r\n 700 \r\nNext\r\n 600 \r\n\r\n 0 \r\n\r\n 0 \r\n\r\n 0 \r\n")
+        << code;
+    EXPECT_TRUE(game.saveFailures.empty()) << code;
   }
 }
 

@@ -71,11 +71,13 @@ class ResultsTest : public ::testing::Test {
     std::ifstream in(folder / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  // The names in the data folder, in order.
+  // The names in the data folder, in order, but for the lock file every save of the table leaves
+  // (it stays on purpose).
   std::vector<std::string> FolderNames() {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
-      names.push_back(e.path().filename().string());
+      const std::string name = e.path().filename().string();
+      if (name != ".KORVALEN.WIN.lock") names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;

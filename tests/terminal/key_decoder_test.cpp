@@ -54,6 +54,13 @@ const Case kCases[] = {
     {"NulIsNoKey", {C(0), C('x')}, {'x'}},
     {"UnicodeToCodePage437", {C(U'é'), C(U'ü'), C(U'░'), C(U'£')}, {130, 129, 176, 156}},
     {"UnmappableDropped", {C(U'€'), C(U'中'), C('x')}, {'x'}},
+    // Typed glyphs whose code page 437 code is a control code are text: a ← is no Esc, a ♪ no
+    // Enter, a ◘ no Backspace, a ○ no Tab.
+    {"GlyphsOfControlCodesDropped",
+     {C(U'←'), C(U'♪'), C(U'◘'), C(U'○'), C(U'☺'), C(U'•'), C(U'▼'), C(U'→'), C('x')},
+     {'x'}},
+    {"GlyphsAboveTheControlCodesKept", {C(U'⌂'), C(U'\u00A0'), C(U'ÿ')}, {127, 255, 152}},
+    {"AltGlyphDropped", {C(27), C(U'←'), C('x')}, {'x'}},
     {"EscAlone", {C(27), kNothing}, {27}},
     {"EscTwice", {C(27), C(27), kNothing}, {27, 27}},
     {"AltLetters",

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -580,6 +583,64 @@ TEST_F(Fresh, RefusesABankNoGameCanPlay) {
   EXPECT_EQ(Korvabank({"fresh", (own / "missing.ans").string()}), 1);
   EXPECT_NE(err.str().find("cannot be read: No such file or directory"), std::string::npos)
       << err.str();
+}
+
+// An output that is an input (the bank, a source, a picture to be copied), another output, or no
+// regular file is refused before anything is written: every file stays as it was.
+TEST_F(Fresh, NoOutputDestroysAnInputOrAnotherOutput) {
+  const fs::path tsv = folder / "bank.tsv";
+  const std::string source = ReadText(tsv);
+  const std::string bankBytes = ReadText(bank);
+  fs::create_symlink("KORVALEN.ANS", own / "link.ANS");
+  fs::create_hard_link(bank, own / "hard.ANS");
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);
+  fs::create_directory(folder / "dir");
+  const std::string que = (folder / "NEW.QUE").string();
+  const std::string cfg = (folder / "NEW.CFG").string();
+  const std::string picture = (installed / "KORVALEN.SCR").string();
+  struct Refused {
+    std::vector<std::string> args;
+    std::string why;
+  };
+  const std::vector<Refused> cases = {
+      {{"compile", tsv.string(), tsv.string()}, "it is the input " + tsv.string()},
+      {{"compile", tsv.string(), (folder / "." / "bank.tsv").string()}, "it is the input"},
+      {{"fresh", bank.string(), bank.string(), bank.string()}, "it is the input"},
+      {{"fresh", bank.string(), (own / "link.ANS").string(), cfg}, "it is the input"},
+      {{"fresh", bank.string(), (own / "hard.ANS").string(), cfg}, "it is the input"},
+      {{"fresh", bank.string(), que, picture}, "it is the input " + picture},
+      {{"fresh", bank.string(), que, que}, "it is also the output " + que},
+      {{"fresh", bank.string(), que, (folder / "fifo").string()}, "it is not a regular file"},
+      {{"compile", tsv.string(), (folder / "fifo").string()}, "it is not a regular file"},
+      {{"compile", tsv.string(), (folder / "dir").string()}, std::strerror(EISDIR)},
+  };
+  auto unchanged = [&] {
+    EXPECT_EQ(ReadText(tsv), source);
+    EXPECT_EQ(ReadText(bank), bankBytes);
+    EXPECT_EQ(ReadText(picture), "installed KORVALEN.SCR");
+    EXPECT_FALSE(fs::exists(que));
+    EXPECT_FALSE(fs::exists(cfg));
+    EXPECT_FALSE(fs::exists(own / "KORVALEN.QUE"));
+    EXPECT_FALSE(fs::exists(own / "KORVALEN.CFG"));
+    EXPECT_EQ(fs::status(folder / "fifo").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_directory(folder / "dir"));
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    EXPECT_EQ(Korvabank(c.args), 1);
+    EXPECT_NE(err.str().find("cannot be written: " + c.why), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("; nothing was written\n"), std::string::npos) << err.str();
+    unchanged();
+  }
+  EXPECT_TRUE(fs::is_symlink(own / "link.ANS"));
+  // A picture's place in the folder that holds something else: not even the order is written.
+  ASSERT_EQ(::mkfifo((own / "KORVALEN.SCR").c_str(), 0644), 0);
+  EXPECT_EQ(Korvabank({"fresh", bank.string()}), 1);
+  EXPECT_NE(err.str().find((own / "KORVALEN.SCR").string() +
+                           " cannot be written: it is not a regular file"),
+            std::string::npos)
+      << err.str();
+  unchanged();
 }
 
 TEST(ShippedFiles, TheGameFolderHoldsTheStarterBank) {

@@ -9,6 +9,7 @@
 
 #include "console/cp437.h"
 #include "console/files.h"
+#include "console/output_files.h"
 #include "fresh_folder.h"
 #include "game/base/game_state.h"
 #include "giveaway_notes.h"
@@ -389,6 +390,15 @@ std::optional<std::string> ReadText(const std::string& path, std::ostream& err) 
   return std::string(bytes->begin(), bytes->end());
 }
 
+// Before anything is read or written: no output may destroy an input or another output.
+bool OutputsUsable(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                   std::ostream& err) {
+  const std::string problem = console::OutputsProblem(inputs, outputs);
+  if (problem.empty()) return true;
+  err << "korvabank: " << problem << "; nothing was written\n";
+  return false;
+}
+
 bool Write(const std::string& path, std::span<const uint8_t> bytes, std::ostream& err) {
   const std::string why = console::WriteFileAtomically(path, bytes);
   if (why.empty()) return true;
@@ -402,6 +412,7 @@ void Report(const std::vector<Finding>& findings, std::ostream& err) {
 
 int Compile(const std::string& sourcePath, const std::string& outPath, std::ostream& out,
             std::ostream& err) {
+  if (!OutputsUsable({sourcePath}, {outPath}, err)) return 1;
   const auto text = ReadText(sourcePath, err);
   if (!text) return 1;
   const Source source = ReadSource(*text, sourcePath);

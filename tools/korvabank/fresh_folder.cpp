@@ -7,6 +7,7 @@
 
 #include "bank_source.h"
 #include "console/files.h"
+#include "console/output_files.h"
 #include "game/base/game_state.h"
 #include "questions/question_bank.h"
 #include "questions/question_draw.h"
@@ -41,6 +42,28 @@ bool HoldsGameFiles(const fs::path& folder) {
     if (!fs::is_regular_file(console::FindDataFile(folder, name), ec)) return false;
   }
   return true;
+}
+
+// Before anything is written: no output may destroy an input (the bank, a picture to be copied)
+// or another output, and each must be missing or a regular file that may be written.
+bool OutputsUsable(const fs::path& bank, const fs::path& order, const fs::path& state,
+                   const std::optional<fs::path>& gameFiles, const fs::path& folder,
+                   std::ostream& err) {
+  std::vector<std::string> inputs = {bank.string()};
+  std::vector<std::string> outputs = {order.string(), state.string()};
+  if (gameFiles) {
+    for (const char* name : kGameFiles) {
+      const fs::path from = console::FindDataFile(*gameFiles, name);
+      const fs::path to = console::FindDataFile(folder, name);
+      if (SameFile(from, to)) continue;
+      inputs.push_back(from.string());
+      outputs.push_back(to.string());
+    }
+  }
+  const std::string problem = console::OutputsProblem(inputs, outputs);
+  if (problem.empty()) return true;
+  err << "korvabank: " << problem << "; nothing was written\n";
+  return false;
 }
 
 }  // namespace
@@ -116,6 +139,7 @@ int Fresh(const FreshRequest& request, std::ostream& out, std::ostream& err) {
       request.shipped ? ShippedOrderAndState(count) : DrawnOrderAndState(count, random);
   const fs::path orderPath = request.order.value_or(console::FindDataFile(folder, kOrderFile));
   const fs::path statePath = request.state.value_or(console::FindDataFile(folder, kStateFile));
+  if (!OutputsUsable(request.bank, orderPath, statePath, gameFiles, folder, err)) return 1;
   if (!Write(orderPath, files.order, err)) return 1;
   if (!Write(statePath, files.state, err)) return 1;
 

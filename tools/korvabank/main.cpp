@@ -3,11 +3,13 @@
 // and makes a game folder for a bank.
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "bank_source.h"
+#include "console/printable_text.h"
 
 namespace {
 
@@ -33,5 +35,14 @@ std::vector<std::filesystem::path> GameFileFolders(const char* argv0) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return korvalen::korvabank::Run(args, std::cout, std::cerr, GameFileFolders(argv[0]));
+  // The messages name files whose names may hold escape sequences: those are shown, never sent to
+  // the terminal. What `dump` writes is the data itself and goes out as it is.
+  const bool data = !args.empty() && args[0] == "dump";
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status =
+      korvalen::korvabank::Run(args, data ? std::cout : out, err, GameFileFolders(argv[0]));
+  std::cout << korvalen::console::PrintableLines(out.str());
+  std::cerr << korvalen::console::PrintableLines(err.str());
+  return status;
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "console/files.h"
+#include "console/output_files.h"
+#include "console/printable_text.h"
 #include "screen_design.h"
 
 namespace {
@@ -62,6 +64,16 @@ korvascr::ScreenImage Load(const std::string& path) {
   return korvascr::ParseDesign(std::string(bytes.begin(), bytes.end()));
 }
 
+// Before anything is read or written: the output may not be the input, nor anything but a missing
+// or regular file.
+void CheckOutput(const std::string& input, const std::string& output) {
+  const std::string problem = korvalen::console::OutputsProblem({input}, {output});
+  // The message names the output first, as the report of the error does.
+  if (!problem.empty()) {
+    throw korvascr::DesignError(problem.substr(output.size() + 1) + "; nothing was written");
+  }
+}
+
 void WriteOrFail(const std::string& path, const std::vector<uint8_t>& bytes) {
   const std::string why = korvalen::console::WriteFileAtomically(path, bytes);
   if (!why.empty()) throw korvascr::DesignError("cannot write " + path + ": " + why);
@@ -79,6 +91,8 @@ int main(int argc, char** argv) {
   std::string current;
   try {
     if (command == "compile" && args.size() == 3) {
+      current = args[2];
+      CheckOutput(args[1], args[2]);
       current = args[1];
       const korvascr::ScreenImage image = korvascr::ParseDesign(ReadText(args[1]));
       current = args[2];
@@ -86,6 +100,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (command == "dump" && (args.size() == 2 || args.size() == 3)) {
+      if (args.size() == 3) {
+        current = args[2];
+        CheckOutput(args[1], args[2]);
+      }
       current = args[1];
       const korvascr::ScreenImage image = korvascr::DecodeImageFile(ReadBytes(args[1]));
       const std::string design = korvascr::FormatDesign(
@@ -105,7 +123,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   } catch (const korvascr::DesignError& e) {
-    std::fprintf(stderr, "korvascr: %s: %s\n", current.c_str(), e.what());
+    std::fprintf(stderr, "korvascr: %s: %s\n", korvalen::console::PrintableText(current).c_str(),
+                 korvalen::console::PrintableLines(e.what()).c_str());
     return 1;
   }
   std::fputs(kUsage, stderr);

@@ -53,6 +53,14 @@ bool ChildProgram::RunAndWait() {
   sigemptyset(&ignore.sa_mask);
   struct sigaction oldQuit {};
   sigaction(SIGQUIT, &ignore, &oldQuit);
+  // Ctrl+Z stops the game with the other program, as a plain stop: curses' own handler would draw
+  // the game over the other program when both go on, and take the other program's terminal modes
+  // for the shell's.
+  struct sigaction standardStop {};
+  standardStop.sa_handler = SIG_DFL;
+  sigemptyset(&standardStop.sa_mask);
+  struct sigaction oldStop {};
+  sigaction(SIGTSTP, &standardStop, &oldStop);
   // The exit signals and the end of the child are held back except while the game waits, so none
   // can come between a look at them and the wait, which would then miss it.
   sigset_t held;
@@ -84,6 +92,7 @@ bool ChildProgram::RunAndWait() {
     for (size_t i = 0; i < std::size(kExitSignals); ++i)
       sigaction(kExitSignals[i], ignoredAtStart[i] ? &ignore : &standard, nullptr);
     for (int sig : kCrashSignals) sigaction(sig, &standard, nullptr);
+    for (int sig : kIgnoredSignals) sigaction(sig, &standard, nullptr);
     sigaction(SIGCHLD, &standard, nullptr);
     sigaction(SIGTSTP, &standard, nullptr);
     sigaction(SIGWINCH, &standard, nullptr);
@@ -130,6 +139,7 @@ bool ChildProgram::RunAndWait() {
   reportRead_ = -1;
   sigaction(SIGCHLD, &oldChild, nullptr);
   sigprocmask(SIG_SETMASK, &gameMask, nullptr);
+  sigaction(SIGTSTP, &oldStop, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   return started;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/host/exit_signals.h"
 
+#include <algorithm>
+
 #include "console/host/restore_actions.h"
 #include "console/host/signal_wake.h"
 #include "console/program_end.h"
@@ -10,9 +12,17 @@ namespace korvalen::console {
 namespace {
 
 // What the signal handlers may touch: plain data, set up before they are installed.
-volatile sig_atomic_t gSignal = 0;  // SIGINT, SIGTERM or SIGHUP that reached the game
+volatile sig_atomic_t gSignal = 0;  // the first exit signal that reached the game
 struct sigaction gExitPrevious[std::size(kExitSignals)];
 struct sigaction gCrashPrevious[std::size(kCrashSignals)];
+struct sigaction gIgnoredPrevious[std::size(kIgnoredSignals)];
+// The real-time signals too end a program by default; their numbers are known only at run time.
+constexpr int kMostRealTimeSignals = 64;
+struct sigaction gRealTimePrevious[kMostRealTimeSignals];
+
+int RealTimeSignals() {
+  return std::min(SIGRTMAX - SIGRTMIN + 1, kMostRealTimeSignals);
+}
 bool gInstalled = false;
 
 void OnExitSignal(int sig) {
@@ -45,12 +55,22 @@ void InstallExitSignalHandlers() {
     if (gExitPrevious[i].sa_handler == SIG_IGN)
       sigaction(kExitSignals[i], &gExitPrevious[i], nullptr);
   }
+  for (int i = 0; i < RealTimeSignals(); ++i) {
+    sigaction(SIGRTMIN + i, &action, &gRealTimePrevious[i]);
+    if (gRealTimePrevious[i].sa_handler == SIG_IGN)
+      sigaction(SIGRTMIN + i, &gRealTimePrevious[i], nullptr);
+  }
   struct sigaction crash {};
   crash.sa_handler = OnCrashSignal;
   sigemptyset(&crash.sa_mask);
   crash.sa_flags = SA_RESETHAND;
   for (size_t i = 0; i < std::size(kCrashSignals); ++i)
     sigaction(kCrashSignals[i], &crash, &gCrashPrevious[i]);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (size_t i = 0; i < std::size(kIgnoredSignals); ++i)
+    sigaction(kIgnoredSignals[i], &ignore, &gIgnoredPrevious[i]);
   gInstalled = true;
 }
 
@@ -61,6 +81,10 @@ void RemoveExitSignalHandlers() {
     sigaction(kExitSignals[i], &gExitPrevious[i], nullptr);
   for (size_t i = 0; i < std::size(kCrashSignals); ++i)
     sigaction(kCrashSignals[i], &gCrashPrevious[i], nullptr);
+  for (size_t i = 0; i < std::size(kIgnoredSignals); ++i)
+    sigaction(kIgnoredSignals[i], &gIgnoredPrevious[i], nullptr);
+  for (int i = 0; i < RealTimeSignals(); ++i)
+    sigaction(SIGRTMIN + i, &gRealTimePrevious[i], nullptr);
 }
 
 int PendingExitSignal() {

@@ -103,12 +103,12 @@ KeyCode CharacterKey(char32_t c) {
   if (c == '\r' || c == '\n') return key::kEnter;
   if (c == 8 || c == 127) return key::kBackspace;
   if (c == 0) return 0;
+  // The keyboard's own control keys (Ctrl+letter) come as control characters.
   if (c < 0x20) return static_cast<KeyCode>(c);
-  if (c < 0x7F) return static_cast<KeyCode>(c);
-  const auto byte = UnicodeToCp437(c);
-  // A typed character without a code page 437 form (or one that would read as no key) is dropped.
-  if (!byte || *byte == 0) return 0;
-  return static_cast<KeyCode>(*byte);
+  // Anything else is typed text. A character without a code page 437 form is dropped, and so is
+  // one whose form is a control code (a typed ←, 0x1B, is no Esc).
+  const auto byte = TypedTextToCp437(c);
+  return byte ? static_cast<KeyCode>(*byte) : KeyCode{0};
 }
 
 KeyDecoder::Want KeyDecoder::Wants() const {

@@ -55,7 +55,8 @@ class KeyDecoder {
 };
 
 // The PC code of a typed character: Enter (CR or LF) 13, Backspace (BS or DEL) 8, Tab 9, control
-// characters as they are, other characters as their code page 437 byte; 0 when it has none.
+// characters as they are, other characters as their code page 437 byte (TypedTextToCp437); 0 when
+// it has none, or its byte is a control code.
 KeyCode CharacterKey(char32_t character);
 
 }  // namespace korvalen::console

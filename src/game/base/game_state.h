@@ -45,6 +45,10 @@ struct QuestionBank {
   // questionOrder[i] is the record number asked at position i; slot 0 is never used.
   std::array<float, kMaxQuestions + 1> questionOrder{};
   int16_t savedPosition = 0;
+  // The order in use could not be written to the order file. Until one can, no position is saved:
+  // the state file keeps the position that belongs to the order on disk, so a later start does not
+  // resume the old, used-up order at a position meant for this one.
+  bool orderUnsaved = false;
 };
 
 // Everything a run of the game holds: the state, the bank, the two pictures, the screen a turn

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "console/console.h"
+#include "console/printable_text.h"
 #include "console/program_end.h"
 #include "console/terminal/terminal_platform.h"
 #include "help/korvadoc.h"
@@ -67,15 +68,18 @@ int main(int argc, char** argv) {
     con::Console console(*platform);
     status = kd::RunKorvadoc(console, candidates);
   } catch (const con::Notice& notice) {
-    std::fprintf(stderr, "korvadoc: %s\n", notice.what());
+    std::fprintf(stderr, "korvadoc: %s\n", con::PrintableLines(notice.what()).c_str());
     return notice.status();
   } catch (const con::SignalExit& signal) {
     return 128 + signal.signal;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "korvadoc: %s\n", error.what());
+    std::fprintf(stderr, "korvadoc: %s\n", con::PrintableLines(error.what()).c_str());
     return 1;
   }
   // The terminal is back to normal here, so the message stays readable after the screen is gone.
-  if (status != 0) std::fprintf(stderr, "%s\n", kd::MissingManualMessage(candidates).c_str());
+  if (status != 0) {
+    // The names of the folders looked in may hold escape sequences: shown, never sent.
+    std::fprintf(stderr, "%s\n", con::PrintableLines(kd::MissingManualMessage(candidates)).c_str());
+  }
   return status;
 }
