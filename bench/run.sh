@@ -18,7 +18,7 @@ root=$(pwd)
 build=${BENCH_BUILD_DIR:-$root/build-bench}
 idle=${BENCH_IDLE_SECONDS:-10}
 
-scripts/deps.sh
+scripts/deps.sh all
 # The peer the start-up and memory are measured beside.
 if [ ! -x /usr/games/hangman ]; then
   sudo=""

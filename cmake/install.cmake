@@ -5,6 +5,11 @@
 # `cmake --install build --prefix P` may name another prefix than the one the build was configured
 # with, so nothing installed holds a path made from the configured prefix: the launcher finds the
 # game from where it lies itself, and the links are relative.
+# Debian's games policy: installed for the whole system under /usr (as the Debian package is), the
+# commands go to /usr/games. Every other prefix keeps its bin/.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr" AND NOT DEFINED CACHE{CMAKE_INSTALL_BINDIR})
+  set(CMAKE_INSTALL_BINDIR games CACHE PATH "User executables (games under /usr)")
+endif()
 include(GNUInstallDirs)
 
 # A folder of the install as the installed launcher reaches it: relative to the launcher's own
@@ -48,7 +53,8 @@ configure_file(${PROJECT_SOURCE_DIR}/dist/korvalen-launcher.sh ${CMAKE_BINARY_DI
 install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/korvalen DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Every bank ever shipped, so the launcher can tell an unchanged shipped bank from the player's own:
-# the committed list of earlier releases and the bank built now.
+# the committed list of earlier releases and the bank built now. The shipped data is the install's
+# component "data": `cmake --install B --component data` installs it alone.
 set(KORVALEN_SHIPPED_BANKS ${CMAKE_BINARY_DIR}/dist/shipped-banks.sha256)
 add_custom_command(
   OUTPUT ${KORVALEN_SHIPPED_BANKS}
@@ -65,7 +71,7 @@ add_dependencies(korvalen_shipped_banks korvalen_question_files)
 install(FILES ${KORVALEN_SHIPPED_BANKS}
   ${KORVALEN_GAME_DIR}/KORVALEN.ANS ${KORVALEN_GAME_DIR}/KORVALEN.QUE ${KORVALEN_GAME_DIR}/KORVALEN.CFG
   ${KORVALEN_GAME_DIR}/KORVALEN.SCR ${KORVALEN_GAME_DIR}/KORVALEN.OPN ${KORVALEN_GAME_DIR}/KORVADOC.TXT
-  DESTINATION ${KORVALEN_DATADIR})
+  DESTINATION ${KORVALEN_DATADIR} COMPONENT data)
 
 # korvadoc finds the manual beside itself when the game plays in a folder of the player's own, and
 # is on the PATH for the player who runs it by hand; both as relative links into the install.
@@ -95,9 +101,42 @@ install(CODE "
   korvalen_link(\"\${libexec}/korvadoc\" \"\${bin}/korvadoc\")
 ")
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korvalen.6 ${PROJECT_SOURCE_DIR}/docs/man/korvadoc.6
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korvabank.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages go in compressed as Debian wants them (and the Debian changelog, cmake/package.cmake):
+# gzip -9n, the best compression and no name or time stamp inside, so two builds give the same bytes.
+find_program(KORVALEN_GZIP gzip REQUIRED)
+set(KORVALEN_COMPRESSED)
+function(korvalen_compressed source out)
+  get_filename_component(name "${source}" NAME)
+  set(copy ${CMAKE_BINARY_DIR}/dist/compressed/${name})
+  add_custom_command(
+    OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+    COMMAND ${KORVALEN_GZIP} -9nf ${copy}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  set(KORVALEN_COMPRESSED ${KORVALEN_COMPRESSED} ${copy}.gz PARENT_SCOPE)
+  set(${out} ${copy}.gz PARENT_SCOPE)
+endfunction()
+korvalen_compressed(${PROJECT_SOURCE_DIR}/docs/man/korvalen.6 man_korvalen)
+korvalen_compressed(${PROJECT_SOURCE_DIR}/docs/man/korvadoc.6 man_korvadoc)
+korvalen_compressed(${PROJECT_SOURCE_DIR}/docs/man/korvabank.1 man_korvabank)
+add_custom_target(korvalen_compressed_docs ALL DEPENDS ${KORVALEN_COMPRESSED})
+
+install(FILES ${man_korvalen} ${man_korvadoc} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${man_korvabank} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The desktop entry, its icon (drawn after the title screen: the SVG and PNGs rendered from it),
+# and the AppStream metadata, named after the component's id.
 install(FILES ${PROJECT_SOURCE_DIR}/dist/korvalen.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/dist/icons/korvalen.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/icons/korvalen-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME korvalen.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/dist/korvalen.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo RENAME invalid.korvalen.korvalen.metainfo.xml)
+
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/differences.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  ${PROJECT_SOURCE_DIR}/dist/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -3,7 +3,9 @@
 # and state files the game ships for a folder copied by hand: the order 1 to the count and a saved
 # position past its end, so the first start there draws a new order. (A new game folder made by
 # the launcher or scripts/play gets an order of its own from `korvabank fresh` instead.)
-set(KORVALEN_QUESTIONS_SOURCE ${CMAKE_CURRENT_LIST_DIR}/questions.tsv)
+# Another source can be named (the upgrade test builds a bank that differs by one question).
+set(KORVALEN_QUESTIONS_SOURCE ${CMAKE_CURRENT_LIST_DIR}/questions.tsv CACHE FILEPATH
+  "The source of the shipped question bank")
 set(KORVALEN_QUESTION_FILES
   ${KORVALEN_GAME_DIR}/KORVALEN.ANS
   ${KORVALEN_GAME_DIR}/KORVALEN.QUE

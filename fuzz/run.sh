@@ -31,7 +31,7 @@ fi
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
-scripts/deps.sh
+scripts/deps.sh all
 build=${FUZZ_BUILD:-build-fuzz}
 cxx=$(command -v clang++ || command -v clang++-14 || true)
 if [ -z "$cxx" ]; then

@@ -1,9 +1,45 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages a script needs, only those that are missing (with sudo when not root).
+#   scripts/deps.sh game       what building and playing the game needs, nothing more
+#   scripts/deps.sh all        that, and what the tests, benchmarks, sanitizers, fuzz targets and
+#                              style checks need (also with no argument)
+#   scripts/deps.sh package    what making and checking the Debian package needs (with game)
+#   scripts/deps.sh debootstrap    what trying the package on a fresh Debian needs
 set -euo pipefail
-packages=(cmake make g++ pkg-config libncurses-dev ncurses-term libsdl2-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libvterm-dev tmux clang libclang-rt-dev clang-format-14 clang-tidy-14)
+
+# The game: a compiler, CMake, pkg-config, ncursesw and SDL2 (ncurses-term: the terminfo entries
+# of the terminals people play in, tmux-256color among them).
+game=(g++ cmake make pkg-config libncurses-dev ncurses-term libsdl2-dev)
+# The window platform's font goes here with the game's packages when it comes (unifont).
+
+# Everything else: GoogleTest and libvterm (the tests; tmux for the installed game's test), Google
+# Benchmark, clang with its runtime for the fuzz targets and the Clang builds of the CI, and
+# clang-format and clang-tidy for scripts/check-style.
+rest=(libgtest-dev libgmock-dev libvterm-dev tmux libbenchmark-dev clang libclang-rt-dev
+      clang-format-14 clang-tidy-14)
+
+# The Debian package: dpkg-shlibdeps and dpkg-buildflags, file (which CPack asks), lintian and the
+# AppStream validator.
+package=(dpkg-dev file lintian appstream)
+# A fresh Debian to try the package on (scripts/try-package).
+chroot=(debootstrap)
+
+packages=()
+[ $# -gt 0 ] || set -- all
+for group in "$@"; do
+  case "$group" in
+    game) packages+=("${game[@]}") ;;
+    all) packages+=("${game[@]}" "${rest[@]}") ;;
+    package) packages+=("${package[@]}") ;;
+    debootstrap) packages+=("${chroot[@]}") ;;
+    *)
+      echo "usage: scripts/deps.sh game|all|package|debootstrap ..." >&2
+      exit 2
+      ;;
+  esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -205,8 +205,13 @@ std::string WriteFileAtomically(const fs::path& name, std::span<const uint8_t> d
   const fs::path& path = target.path;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::random_device seed;
-  const fs::path temp =
-      folder / ("." + path.filename().string() + "." + std::to_string(seed() % 1000000) + ".tmp");
+  // Built by appending: GCC 12 warns falsely (-Wrestrict, its bug 105329) on "." + a string.
+  std::string tempName = ".";
+  tempName += path.filename().string();
+  tempName += '.';
+  tempName += std::to_string(seed() % 1000000);
+  tempName += ".tmp";
+  const fs::path temp = folder / tempName;
   const int fd = OpenForWrite(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
   if (fd < 0) return ErrnoText();
   // The new file keeps the mode of the one it replaces.
@@ -272,7 +277,11 @@ std::string WriteBytesAt(const fs::path& name, uint64_t offset, std::span<const 
 
 FileLock::FileLock(const fs::path& path) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const fs::path lock = folder / ("." + path.filename().string() + ".lock");
+  // Appended: GCC 12 warns falsely (-Wrestrict, its bug 105329) on "." + a string.
+  std::string lockName = ".";
+  lockName += path.filename().string();
+  lockName += ".lock";
+  const fs::path lock = folder / lockName;
   fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
   // One that another player made may still be opened for reading, which is enough for a lock.
   if (fd_ < 0) fd_ = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);

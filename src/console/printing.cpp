@@ -139,7 +139,9 @@ void Console::WriteNumber(std::string_view numberText, std::string_view format, 
     if (c == '-') negative = true;
     if (c >= '0' && c <= '9') digits += c;
   }
-  if (digits.empty()) digits = "0";
+  // push_back, not = "0": GCC 12 warns falsely (-Wrestrict, its bug 105329) on assigning a
+  // one-character literal to a string.
+  if (digits.empty()) digits.push_back('0');
   std::string mask;
   const std::string text = Formatted(format, digits, negative, &mask);
   if (row < 1 || row > kRows || column < 1 || column > kColumns) return;

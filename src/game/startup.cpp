@@ -42,7 +42,12 @@ constexpr const char* kUsage =
     "  P:name      one player with this name (up to 9 characters); the name runs\n"
     "              to the end of the line, so other options must come before it\n"
     "\n"
-    "The game reads and writes its files (KORVALEN.*) in the current directory.\n"
+    "Start it in a terminal of at least 80 columns and 25 rows.  It plays in the\n"
+    "folder it is started in when that holds a question file (KORVALEN.ANS), and\n"
+    "anywhere else in your own game folder, ~/.local/share/korvalen (under\n"
+    "$XDG_DATA_HOME when that is set), which the first start makes.  Your order,\n"
+    "place and high scores stay there from one game to the next.\n"
+    "\n"
     "Keys: F1 help, F2 sound on or off, Esc leaves.  More in korvalen(6).\n";
 
 bool IsMonochromeType(int displayType) {

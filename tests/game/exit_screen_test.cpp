@@ -147,8 +147,11 @@ TEST_F(ExitScreenTest, TheThanksAndEightCentredLines) {
     EXPECT_EQ(static_cast<int>(first) + 1, console::CentredColumn(line)) << "row " << row;
     all += line + "\n";
   }
-  // The lines point to the manual, the bank tool and the README.
-  for (const char* word : {"Korvalen", "free software", "korvadoc", "korvabank", "README"}) {
+  // The lines give the licence, how to start the installed game and where it plays, and point to
+  // the manual, the bank tool and the README's part on reports and help.
+  for (const char* word : {"Korvalen", "free software", "GPL", "Start it with korvalen",
+                           "~/.local/share/korvalen", "question file", "korvadoc", "korvabank",
+                           "\"Reporting a fault and\nlending a hand\" in the README"}) {
     std::string lower = all;
     std::string w = word;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

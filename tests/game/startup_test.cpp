@@ -221,6 +221,18 @@ TEST(CommandLine, HelpAndVersionOnlyAsTheOnlyArgument) {
   EXPECT_EQ(ScanOptions(CommandLineText({"-h", "NOSOUND"})).soundMode, SoundMode::kOff);
 }
 
+TEST(CommandLine, HelpDescribesTheInstalledGame) {
+  const std::string help = *InformationRequested({"--help"});
+  for (const char* words : {"~/.local/share/korvalen", "XDG_DATA_HOME", "question file",
+                            "80 columns and 25 rows", "korvalen(6)"}) {
+    EXPECT_NE(help.find(words), std::string::npos) << words;
+  }
+  // How to build and play in the source tree is the README's alone.
+  for (const char* words : {"build", "scripts/", "current directory"}) {
+    EXPECT_EQ(help.find(words), std::string::npos) << words;
+  }
+}
+
 TEST_F(StartupTest, HelpIsPrintedWithoutShowingAnything) {
   for (const char* ask : {"--help", "-h"}) {
     const RunOutcome outcome = Run({ask});

@@ -278,6 +278,18 @@ TEST_F(ShippedManualTest, IsCodePage437TextThatFitsWithoutWrapping) {
   EXPECT_EQ(LayoutManual(text).size(), static_cast<size_t>(number));
 }
 
+TEST_F(ShippedManualTest, DescribesTheInstalledGameAndWhereToReport) {
+  for (const char* words : {"~/.local/share/korvalen", "XDG_DATA_HOME", "korvalen [OPTIONS]",
+                            "holds a question file", "REPORTING A FAULT AND LENDING A HAND",
+                            "korvalen --version", "TERM", "GNU General Public License"}) {
+    EXPECT_NE(text.find(words), std::string::npos) << words;
+  }
+  // How to build and play in the source tree is the README's alone.
+  for (const char* words : {"scripts/", "build/", "./korvalen"}) {
+    EXPECT_EQ(text.find(words), std::string::npos) << words;
+  }
+}
+
 TEST_F(ShippedManualTest, CoversTheOptionsKeysFilesEnvironmentAndTheBankTool) {
   for (const char* word : {"NOSOUND",
                            "SOMESOUND",

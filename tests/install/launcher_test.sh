@@ -4,12 +4,14 @@
 # temporary HOME, then the installed korvalen launcher run in tmux, the real game played through
 # its keys. Checks the per-user game folder (seeded the first time, the player's files kept, an
 # unchanged old shipped bank replaced, a bank of the player's own kept) and play in a folder that
-# holds a question file, with lower-case copies of every file.
+# holds a question file, with lower-case copies of every file. Then an upgrade: a second build
+# from SOURCE-DIR whose bank differs by one question, installed over the first.
 #
-#   launcher_test.sh BUILD-DIR
+#   launcher_test.sh BUILD-DIR SOURCE-DIR
 set -eu
 
 build=$1
+source=$2
 command -v tmux > /dev/null || { echo "tmux is not installed: skipped"; exit 77; }
 
 work=$(mktemp -d /tmp/korvalen-install-XXXXXX)
@@ -154,8 +156,8 @@ for f in bin/korvadoc libexec/korvalen/korvalen libexec/korvalen/korvadoc; do
 done
 check "bin/korvabank is installed and runs" "$prefix/bin/korvabank" --help > /dev/null
 check "the manual is beside the installed korvadoc" test -r "$prefix/libexec/korvalen/KORVADOC.TXT"
-check "the man pages are installed" test -r "$prefix/share/man/man6/korvalen.6" -a \
-  -r "$prefix/share/man/man1/korvabank.1"
+check "the man pages are installed, compressed" test -r "$prefix/share/man/man6/korvalen.6.gz" -a \
+  -r "$prefix/share/man/man1/korvabank.1.gz"
 check "the desktop entry is installed" test -r "$prefix/share/applications/korvalen.desktop"
 check "the shipped bank is on the list of shipped banks" \
   grep -q "^$(sha256sum < "$share/KORVALEN.ANS" | cut -d' ' -f1)  " "$share/shipped-banks.sha256"
@@ -258,6 +260,55 @@ start "$work/elsewhere" -e "XDG_DATA_HOME=relative"
 check "the start with a relative XDG_DATA_HOME plays" play_and_leave
 check "a relative XDG_DATA_HOME is ignored" test ! -e "$work/elsewhere/relative"
 check "a relative XDG_DATA_HOME means the default folder" same "$share/KORVADOC.TXT" "$folder/KORVADOC.TXT"
+
+# --- An upgrade: a newer release whose bank differs from this build's by one question ---
+# The newer release is a second build of the same source with the last question replaced. Its
+# programs are this build's own, so only its data is built and installed over the first install.
+# One player still holds the bank this build shipped, unchanged; another plays a bank of their own.
+reinstall() {
+  [ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest"
+  cmake --install "$build" --prefix "$prefix" > "$work/install.log"
+  if [ -e "$work/manifest" ]; then mv -f "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
+}
+reinstall
+shipped=$work/upgrade-shipped
+own=$work/upgrade-own
+start "$work/elsewhere" -e "XDG_DATA_HOME=$shipped"
+check "the player of the shipped bank plays before the upgrade" play_and_leave
+start "$work/elsewhere" -e "XDG_DATA_HOME=$own"
+check "the player of an own bank plays before the upgrade" play_and_leave
+make_bank "$own/korvalen/KORVALEN.ANS" 600 Mine
+cp "$own/korvalen/KORVALEN.ANS" "$work/mine.ans"
+cp "$share/KORVALEN.ANS" "$work/older.ans"
+
+newer=$work/newer-build
+sed '$d' "$source/data/questions.tsv" > "$work/newer.tsv"
+printf 'Which sport did the upgrade test add?	Curling	Bowls	Darts	Snooker	A	Test	A fact.
+' \
+  >> "$work/newer.tsv"
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+if ! { cmake -S "$source" -B "$newer" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
+  -DKORVALEN_TESTS=OFF -DKORVALEN_BENCH=OFF -DKORVALEN_QUESTIONS_SOURCE="$work/newer.tsv" &&
+  cmake --build "$newer" -j2 --target korvalen_question_files korvalen_shipped_banks \
+    korvalen_images korvalen_manual; } > "$work/newer.log" 2>&1; then
+  cat "$work/newer.log"
+  fail "the newer build is made"
+fi
+newer_hash=$(sha256sum < "$newer/game/KORVALEN.ANS" | cut -d' ' -f1)
+older_hash=$(sha256sum < "$work/older.ans" | cut -d' ' -f1)
+check "the newer bank differs from the older" test "$newer_hash" != "$older_hash"
+check "the newer build's list keeps the older bank" grep -q "^$older_hash  " "$newer/dist/shipped-banks.sha256"
+check "the newer build's list adds its own bank" grep -q "^$newer_hash  " "$newer/dist/shipped-banks.sha256"
+
+reinstall
+cmake --install "$newer" --prefix "$prefix" --component data > "$work/install.log"
+check "the newer release installs its bank" same "$newer/game/KORVALEN.ANS" "$share/KORVALEN.ANS"
+start "$work/elsewhere" -e "XDG_DATA_HOME=$shipped"
+check "the player of the shipped bank plays after the upgrade" play_and_leave
+check "the unchanged older bank is replaced by the newer" same "$share/KORVALEN.ANS" "$shipped/korvalen/KORVALEN.ANS"
+start "$work/elsewhere" -e "XDG_DATA_HOME=$own"
+check "the player of an own bank plays after the upgrade" play_and_leave
+check "the player's own bank stays after the upgrade" same "$work/mine.ans" "$own/korvalen/KORVALEN.ANS"
 
 # --- A game folder that cannot be made: said plainly, status 1, and no game ---
 mkdir "$work/blocked"

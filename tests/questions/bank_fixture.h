@@ -47,6 +47,16 @@ inline std::string Padded(std::string text, size_t width) {
   return text;
 }
 
+// The text of a field: "q", the record's number and the words. Appended, not summed: GCC 12 warns
+// falsely (-Wrestrict, its bug 105329) on sums of strings in a Release build.
+inline std::string FieldText(int q, const char* words, const std::string& tail) {
+  std::string text = "q";
+  text += std::to_string(q);
+  text += words;
+  text += tail;
+  return text;
+}
+
 // A question file of `count` records; every field of record q says which record and field it is.
 inline Bytes MakeBank(int count) {
   Bytes out;
@@ -54,10 +64,10 @@ inline Bytes MakeBank(int count) {
   for (int q = 1; q <= count; ++q) {
     std::string record;
     for (int line = 1; line <= 3; ++line) {
-      record += Padded("q" + std::to_string(q) + " line " + std::to_string(line), 36);
+      record += Padded(FieldText(q, " line ", std::to_string(line)), 36);
     }
     for (char a : std::string("ABCD")) {
-      record += Padded("q" + std::to_string(q) + " answer " + a, 24);
+      record += Padded(FieldText(q, " answer ", std::string(1, a)), 24);
     }
     record += "ABCD"[q % 4];
     out.insert(out.end(), record.begin(), record.end());

@@ -53,10 +53,9 @@ TEST_F(LoadQuestionTest, FirstAndLastRecordsOfTheFile) {
     game.bank.questionOrder[3] = static_cast<float>(record);
     game.state.questionPosition = 3;
     LoadQuestion(game);
-    const std::string q = "q" + std::to_string(record);
     EXPECT_EQ(game.recordNumber, record);
-    EXPECT_EQ(game.question.questionLines[2], Padded(q + " line 3", 36));
-    EXPECT_EQ(game.question.answerTexts[3], Padded(q + " answer D", 24));
+    EXPECT_EQ(game.question.questionLines[2], Padded(FieldText(record, " line ", "3"), 36));
+    EXPECT_EQ(game.question.answerTexts[3], Padded(FieldText(record, " answer ", "D"), 24));
     EXPECT_EQ(game.question.answerLetter, "ABCD"[record % 4]);
   }
 }

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include "bank_source.h"
@@ -365,6 +364,14 @@ TEST_F(Command, CheckTellsFindingsAndStatistics) {
   EXPECT_NE(out.str().find("2 findings"), std::string::npos);
 }
 
+TEST_F(Command, VersionAsTheGameTellsIt) {
+  for (const char* flag : {"--version", "-V"}) {
+    EXPECT_EQ(Korvabank({flag}), 0) << flag;
+    EXPECT_EQ(out.str(), std::string("korvabank ") + KORVALEN_VERSION + "\n") << flag;
+    EXPECT_EQ(err.str(), "") << flag;
+  }
+}
+
 TEST_F(Command, DumpOfAFileThatIsNoBankPrintsNothing) {
   const std::string source = GoodRows();
   const auto bank = BankBytes(ReadSource(source, "x").questions);
@@ -431,8 +438,14 @@ TEST_F(Command, AFileThatCannotBeReadIsToldWithTheSystemsReason) {
 }
 
 TEST_F(Command, WrongCommandLinesShowTheUsage) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"compile", "a.tsv"}, {"check"}, {"check", "--strict"}, {"dump"}, {"build", "x"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"compile", "a.tsv"},
+                                             {"check"},
+                                             {"check", "--strict"},
+                                             {"dump"},
+                                             {"build", "x"},
+                                             {"--version", "x"}}) {
     EXPECT_EQ(Korvabank(args), 2);
     EXPECT_TRUE(err.str().starts_with("usage: korvabank")) << err.str();
   }
@@ -509,12 +522,15 @@ TEST_F(Fresh, MakesTheFolderWholeAndTheFirstStartPlaysAtOnce) {
 }
 
 TEST_F(Fresh, EveryNewFolderGetsAnOrderOfItsOwn) {
-  std::set<std::vector<uint8_t>> orders;
+  // Each against the earlier ones, not in a std::set: GCC 12 warns falsely
+  // (-Wstringop-overread) on ordering vectors of bytes in a Release build.
+  std::vector<std::vector<uint8_t>> orders;
   for (int n = 0; n < 5; ++n) {
     ASSERT_EQ(Korvabank({"fresh", bank.string()}), 0) << err.str();
-    orders.insert(Bytes(own / "KORVALEN.QUE"));
+    const auto order = Bytes(own / "KORVALEN.QUE");
+    for (const auto& earlier : orders) EXPECT_NE(order, earlier) << "order " << n;
+    orders.push_back(order);
   }
-  EXPECT_EQ(orders.size(), 5u);
 }
 
 TEST_F(Fresh, NamedOrderAndStateFiles) {

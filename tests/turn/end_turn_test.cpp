@@ -38,7 +38,7 @@ bool AnyShown(const testing::PollCountingPlatform& platform, int row, int column
 // A score as the six-cell field "##,###" shows it.
 std::string Field(int value) {
   std::string digits = std::to_string(value);
-  if (digits.size() > 3) digits.insert(digits.size() - 3, ",");
+  if (digits.size() > 3) digits.insert(digits.size() - 3, 1, ',');
   return std::string(6 - digits.size(), ' ') + digits;
 }
 

@@ -374,7 +374,8 @@ constexpr const char* kUsage =
     "       korvabank check [--strict] SRC.tsv  the findings and statistics of a source\n"
     "       korvabank fresh [--shipped] IN.ANS [OUT.QUE OUT.CFG]\n"
     "                                           a game folder for the bank: a new order, the\n"
-    "                                           state at its start, the pictures and the manual\n";
+    "                                           state at its start, the pictures and the manual\n"
+    "       korvabank -h | --help | -V | --version\n";
 
 // The whole file; when it cannot be read, the system's reason is told and there is nothing.
 std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path, std::ostream& err) {
@@ -489,6 +490,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   if (command == "--help" || command == "-h" || command == "help") {
     out << kUsage;
+    return 0;
+  }
+  // As the game's: the version alone, when it is the only argument.
+  if ((command == "--version" || command == "-V") && args.size() == 1) {
+    out << "korvabank " KORVALEN_VERSION "\n";
     return 0;
   }
   err << kUsage;

@@ -16,14 +16,14 @@ struct MakerLine {
 
 // The maker's lines, each centred on its row.
 constexpr std::array<MakerLine, 8> kMakerLines = {{
-    {11, "Korvalen: a sports-trivia quiz for one to four players."},
-    {12, "Free software, made for today's text terminals."},
-    {13, "No ads, no accounts, no network: just the game."},
+    {11, "Korvalen is free software: GNU GPL, version 3 or later."},
+    {12, "Start it with korvalen.  It plays in ~/.local/share/korvalen,"},
+    {13, "or in the folder you start it in when that holds a question file."},
     {15, "The manual: F1 for help, then F1 again on the help page,"},
-    {16, "or run korvadoc in the game folder."},
-    {17, "Make your own questions with korvabank."},
-    {18, "How to build it, report a fault or lend a hand:"},
-    {20, "see the README that comes with the game."},
+    {16, "or run korvadoc.  Make your own questions with korvabank."},
+    {17, "How to report a fault or lend a hand: \"Reporting a fault and"},
+    {18, "lending a hand\" in the README that comes with the game."},
+    {20, "No ads, no accounts, no network: just the game."},
 }};
 
 // Up to 60 ticks (about 3.3 seconds); a key ends the wait within one tick and is used up.
