@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The delay from a tone's start to its first samples in the audio stream, measured on the game's
-// own speaker (the terminal platform's AudioSpeaker) on SDL's disk driver, which takes buffers in
-// real time as a sound card does and writes them to a file.
+// own speaker (AudioSpeaker of console/host) on SDL's disk driver, which takes buffers in real time
+// as a sound card does and writes them to a file, or on its dummy driver, which takes them in real
+// time and throws them away. (These machines have no sound card.)
 //
 // A tone starts when the game sets the speaker (at clock time T). The buffer that holds its first
 // sample is handed to the device at clock time t, with the sample at offset k: the sample is in
 // the stream for time t + k / rate, and the delay is that minus T.
 //
-//   bench_sound [tones]
+//   bench_sound [tones] [disk|dummy]
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -67,22 +68,19 @@ double Percentile(std::vector<double> v, double p) {
   return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
-int Measure(int tones) {
+int Measure(int tones, const std::string& driver) {
   char pattern[] = "/tmp/korvalen-sound-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const fs::path file = fs::path(pattern) / "stream.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
+  const bool disk = driver == "disk";
+  setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  const std::string on = driver + " driver";
 
   std::vector<Buffer> buffers(200'000);
   std::atomic<size_t> count{0};
   int16_t last = 0;  // the audio thread's own
-  auto speaker = AudioSpeaker::Open();
-  if (!speaker) {
-    Figure("Sound: tone start to its first samples in the stream", "no device", "<= 15 ms",
-           "MISSED");
-    return 1;
-  }
+  auto speaker = std::make_unique<AudioSpeaker>();
   speaker->SetBufferTap([&](std::span<const int16_t> samples, int64_t askedNs) {
     const size_t i = count.load(std::memory_order_relaxed);
     if (i >= buffers.size()) return;
@@ -100,7 +98,16 @@ int Measure(int tones) {
   // Tones at every phase of the device's buffers.
   std::mt19937 random(12345);
   std::uniform_int_distribution<int64_t> gap(0, 20'000'000);
-  SleepNs(200'000'000);  // the device settles into its pace
+  // The first tone starts the audio; then the device settles into its pace.
+  const int64_t first = MonotonicNs();
+  speaker->Set(400, first);
+  speaker->Set(0, first);  // at the same moment: no sample sounds
+  if (!speaker->Held()) {
+    Figure("Sound: tone start to its first samples in the stream (" + on + ")", "no device",
+           "<= 15 ms", "MISSED");
+    return 1;
+  }
+  SleepNs(200'000'000);
   auto tone = [&](int64_t start) {
     speaker->Set(400, start);
     SleepNs(kToneNs);
@@ -118,20 +125,20 @@ int Measure(int tones) {
   const int bufferSamples = steady > 0 ? buffers[steady / 2].samples : 0;
   // The disk driver has written the stream so far; it starts a new file when the device opens
   // again.
-  const int onsetsInFile = CountOnsets(file);
+  const int onsetsInFile = disk ? CountOnsets(file) : tones;
 
-  // The first tone after a long wait for a key: the device was let go, and the key opened it again
-  // just before the game set the tone.
-  std::vector<int64_t> afterWait;
-  std::vector<double> opening;
+  // The first tone after a pause: the audio was let go, and the tone starts it again.
+  std::vector<int64_t> afterPause;
+  std::vector<double> starting;
   for (int i = 0; i < kTonesAfterWait; ++i) {
-    while (!speaker->Suspend()) SleepNs(5'000'000);
+    while (!speaker->LetGo()) SleepNs(5'000'000);
     SleepNs(100'000'000 + gap(random));
-    const int64_t key = MonotonicNs();
-    speaker->Resume();
-    afterWait.push_back(MonotonicNs());
-    opening.push_back(static_cast<double>(afterWait.back() - key) / 1e6);
-    tone(afterWait.back());
+    afterPause.push_back(MonotonicNs());
+    speaker->Set(400, afterPause.back());
+    starting.push_back(static_cast<double>(MonotonicNs() - afterPause.back()) / 1e6);
+    SleepNs(kToneNs);
+    speaker->Set(0, MonotonicNs());
+    SleepNs(kSilenceNs);
   }
   SleepNs(100'000'000);
   speaker->SetBufferTap(nullptr);
@@ -158,32 +165,35 @@ int Measure(int tones) {
   };
   std::vector<double> handed;
   const std::vector<double> delays = delaysOf(starts, 0, &handed);
-  const std::vector<double> delaysAfterWait = delaysOf(afterWait, steady, nullptr);
+  const std::vector<double> delaysAfterWait = delaysOf(afterPause, steady, nullptr);
   if (delays.size() != starts.size() || onsetsInFile != tones ||
-      delaysAfterWait.size() != afterWait.size()) {
+      delaysAfterWait.size() != afterPause.size()) {
     std::fprintf(stderr,
                  "bench_sound: %zu of %d tones found in the buffers, %d in the file; %zu of %d "
                  "after a wait\n",
                  delays.size(), tones, onsetsInFile, delaysAfterWait.size(), kTonesAfterWait);
-    Figure("Sound: tone start to its first samples in the stream", "failed", "<= 15 ms", "MISSED");
+    Figure("Sound: tone start to its first samples in the stream (" + on + ")", "failed",
+           "<= 15 ms", "MISSED");
     return 1;
   }
   const double median = Percentile(delays, 0.5);
   const double worst = Percentile(delays, 1.0);
   const double worstAfterWait = Percentile(delaysAfterWait, 1.0);
+  const std::string noCard = ", " + on + "; no sound card here";
   Figure("Sound: tone start to its first samples in the stream (median of " +
-             std::to_string(tones) + ", disk driver)",
+             std::to_string(tones) + noCard + ")",
          Format("%.1f ms", median), "<= 15 ms", Verdict(median <= kGoalMs),
          "device buffer " + std::to_string(bufferSamples) + " samples (" +
              Format("%.1f ms", bufferSamples * 1000.0 / kRateHz) + ")");
-  Figure("Sound: the same, worst tone", Format("%.1f ms", worst), "<= 15 ms",
+  Figure("Sound: the same, worst tone (" + on + ")", Format("%.1f ms", worst), "<= 15 ms",
          Verdict(worst <= kGoalMs),
          "handed to the device after " + Format("%.1f", Percentile(handed, 0.0)) + "-" +
              Format("%.1f ms", Percentile(handed, 1.0)));
-  Figure("Sound: first tone after a long wait, device opened again (worst of " +
-             std::to_string(kTonesAfterWait) + ")",
+  Figure("Sound: first tone after a pause, audio started again (worst of " +
+             std::to_string(kTonesAfterWait) + noCard + ")",
          Format("%.1f ms", worstAfterWait), "<= 15 ms", Verdict(worstAfterWait <= kGoalMs),
-         "opening it took " + Format("%.2f ms", Percentile(opening, 0.5)) + " (median)");
+         "starting it took " + Format("%.2f ms", Percentile(starting, 0.5)) + " (median), " +
+             Format("%.2f ms", Percentile(starting, 1.0)) + " (worst)");
   return 0;
 }
 
@@ -191,5 +201,5 @@ int Measure(int tones) {
 }  // namespace korvalen::bench
 
 int main(int argc, char** argv) {
-  return korvalen::bench::Measure(argc > 1 ? std::atoi(argv[1]) : 40);
+  return korvalen::bench::Measure(argc > 1 ? std::atoi(argv[1]) : 40, argc > 2 ? argv[2] : "disk");
 }

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real game in a pseudo-terminal, measured from outside: what it costs while it waits, what it
-// sends to the terminal, how exactly it keeps time, how fast it starts and how much memory it
-// takes. Every figure is printed as a line for bench/run.sh (figures.h).
+// The real game in a pseudo-terminal, measured from outside: how often it wakes and what it costs
+// while it waits and plays, what it sends to the terminal, how exactly it keeps time, how fast it
+// starts and how much memory it takes, beside a curses program from Debian (bsdgames' hangman).
+// Every figure is printed as a line for bench/run.sh (figures.h).
 //
-//   bench_terminal idle [seconds]   CPU at the title, at three prompts, and a spinning wait
+//   bench_terminal waits [seconds]  wake-ups and CPU per thread: prompts, spinner, countdown,
+//                                   with the sound off (NOSOUND) and on
 //   bench_terminal game             one ten-round game: bytes, the countdown, drift, memory
 //   bench_terminal turn             its first turn only: bytes and the countdown
-//   bench_terminal startup [runs]   exec to the title screen drawn
-//   bench_terminal --spin seconds   (the reference for idle: a wait that spins, run in the pty)
-#include <poll.h>
+//   bench_terminal startup [runs]   exec to the title screen drawn, and peak memory, beside hangman
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -47,8 +50,14 @@ using namespace std::chrono_literals;
 constexpr double kTickSeconds = 65536.0 / 1193180.0;
 constexpr double kTickMs = kTickSeconds * 1000.0;
 
-constexpr double kIdleGoalPercent = 0.2;
 constexpr double kStepBytesGoal = 80;
+// A countdown or a spinner polls once a tick: 18.2 wake-ups a second, and a little room.
+constexpr double kTickWakeupsGoal = 20;
+// The start of the sound-on measurements at a prompt: after its beep and the time the speaker
+// keeps the audio after a sound (32 ticks, 1.76 s).
+constexpr auto kAudioKept = 2s;
+// The peer: a curses program from Debian that waits for a key without waking (bsdgames).
+constexpr const char* kPeer = "/usr/games/hangman";
 constexpr double kStartupGoalMs = 30;
 constexpr double kMemoryGoalMb = 16;
 
@@ -70,57 +79,77 @@ e2e::ChildOptions Game(const e2e::GameFolder& folder, std::vector<std::string> a
   return options;  // SDL_AUDIODRIVER=dummy, from the harness
 }
 
-// CPU time of one process, all its threads together (the audio thread too), in nanoseconds: from
-// each thread's scheduler statistics where the kernel has them (exact), else from utime and stime
-// (in clock ticks of 10 ms). A thread may end meanwhile and take its statistics with it, so the
-// threads are looked at again and again while the measurement runs, and each keeps what it was
-// last seen with.
-class CpuMeter {
+// How many times a thread has gone to sleep by itself (voluntary_ctxt_switches), -1 when unknown.
+int64_t VoluntarySwitches(const fs::path& task) {
+  std::ifstream status(task / "status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoll(line.substr(24));
+  }
+  return -1;
+}
+
+// The scheduler's statistics of every thread of one process (/proc/<pid>/task/*/schedstat and
+// status): the time each ran, in ns, and how often it woke. A thread may end meanwhile and take its
+// statistics with it, so the threads are looked at again and again while the measurement runs, and
+// each keeps what it was last seen with. The game's own thread is the one whose id is the
+// process's; every other one is an audio thread (SDL's, or its driver's).
+class ThreadMeter {
  public:
-  explicit CpuMeter(pid_t pid) : proc_("/proc/" + std::to_string(pid)) {
+  struct Use {
+    int64_t ns = 0;
+    int64_t wakeups = 0;
+  };
+  struct Split {
+    Use game;
+    Use audio;
+    int audioThreads = 0;  // audio threads seen during the measurement
+  };
+
+  explicit ThreadMeter(pid_t pid) : pid_(pid), proc_("/proc/" + std::to_string(pid)) {
     Look();
     first_ = last_;
-    firstTicks_ = StatTicks();
   }
   void Look() {
     std::error_code error;
     for (const auto& task : fs::directory_iterator(proc_ / "task", error)) {
       std::ifstream schedstat(task.path() / "schedstat");
-      int64_t ns = 0;
-      if (schedstat >> ns) last_[task.path().filename().string()] = ns;
+      Use use;
+      int64_t waitedNs = 0;
+      int64_t slices = 0;
+      if (!(schedstat >> use.ns >> waitedNs >> slices)) continue;
+      // Every sleep ends in a wake-up and is one voluntary switch. The scheduler's count of
+      // slices also counts the times the thread was put aside for another (the harness reading
+      // what the game just wrote), which are no wake-ups of the game's own.
+      use.wakeups = VoluntarySwitches(task.path());
+      if (use.wakeups < 0) use.wakeups = slices;
+      last_[std::stoi(task.path().filename().string())] = use;
     }
   }
-  int64_t UsedNs() {
+  Split Used() {
     Look();
-    if (last_.empty()) {
-      return (StatTicks() - firstTicks_) * 1'000'000'000 / sysconf(_SC_CLK_TCK);
-    }
-    int64_t used = 0;
-    for (const auto& [tid, ns] : last_) {
+    Split split;
+    for (const auto& [tid, use] : last_) {
       const auto it = first_.find(tid);
-      used += ns - (it == first_.end() ? 0 : it->second);  // a thread started meanwhile: all of it
+      const Use before = it == first_.end() ? Use{} : it->second;  // started meanwhile: all of it
+      Use& into = tid == pid_ ? split.game : split.audio;
+      into.ns += use.ns - before.ns;
+      into.wakeups += use.wakeups - before.wakeups;
+      if (tid != pid_) ++split.audioThreads;
     }
-    return used;
+    return split;
+  }
+  // Every audio thread seen since the meter began, those that were there at its start included.
+  int AudioThreadsSeen() const {
+    return static_cast<int>(
+        std::count_if(last_.begin(), last_.end(), [&](const auto& t) { return t.first != pid_; }));
   }
 
  private:
-  int64_t StatTicks() const {
-    std::ifstream stat(proc_ / "stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    if (all.rfind(')') == std::string::npos) return 0;
-    std::istringstream rest(all.substr(all.rfind(')') + 2));
-    std::string field;
-    int64_t ticks = 0;
-    for (int i = 1; i <= 13 && rest >> field; ++i) {
-      if (i == 12 || i == 13) ticks += std::stoll(field);
-    }
-    return ticks;
-  }
-
+  pid_t pid_;
   fs::path proc_;
-  std::map<std::string, int64_t> first_;
-  std::map<std::string, int64_t> last_;
-  int64_t firstTicks_ = 0;
+  std::map<int, Use> first_;
+  std::map<int, Use> last_;
 };
 
 // A field of /proc/<pid>/status in kB ("VmHWM", "VmRSS").
@@ -182,81 +211,6 @@ Mark MarkNow(const PtyTerminal& term) {
 Mark Await(PtyTerminal& term, const std::function<bool()>& ready, const std::string& what) {
   Expect(term, ready, what);
   return MarkNow(term);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The reference of a wait that spins: what the DOS game did, polling the keyboard and the clock.
-
-int Spin(double seconds) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  std::printf("SPINNING\r\n");
-  std::fflush(stdout);
-  while (Clock::now() < end) {
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    poll(&in, 1, 0);
-  }
-  return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// CPU while waiting.
-
-double IdlePercent(PtyTerminal& term, double seconds) {
-  CpuMeter meter(term.Pid());
-  const auto start = Clock::now();
-  const auto end =
-      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  // Reading its output all the while, so the program never waits on a full terminal.
-  while (Clock::now() < end) {
-    Pump(term, std::min<Clock::duration>(100ms, end - Clock::now()));
-    meter.Look();
-  }
-  const double cpu = static_cast<double>(meter.UsedNs()) / 1e9;
-  return 100.0 * cpu / Seconds(Clock::now() - start);
-}
-
-void IdleFigure(const std::string& where, double percent, double seconds,
-                const std::string& reference) {
-  Figure("CPU while waiting: " + where + " (" + Format("%.0f s", seconds) + ")",
-         Format("%.3f %% of a core", percent), "<= 0.2 %", Verdict(percent <= kIdleGoalPercent),
-         reference);
-}
-
-void Idle(double seconds) {
-  double spinning = -1;
-  {
-    e2e::ChildOptions options;
-    options.program = fs::read_symlink("/proc/self/exe").string();
-    options.args = {"--spin", std::to_string(seconds + 1)};
-    PtyTerminal term(options);
-    ExpectText(term, "SPINNING");
-    spinning = IdlePercent(term, seconds);
-  }
-  const std::string reference = "spinning wait: " + Format("%.1f %%", spinning);
-
-  e2e::GameFolder folder;
-  PtyTerminal term(Game(folder));
-  ExpectText(term, "Hit any key to start");
-  AwaitQuiet(term);
-  IdleFigure("title screen", IdlePercent(term, seconds), seconds, reference);
-
-  term.Send(" ");
-  ExpectText(term, "Do you want the sound on (Y/N)?");
-  AfterBeep(term);
-  IdleFigure("sound prompt", IdlePercent(term, seconds), seconds, reference);
-
-  term.Send("y");
-  ExpectText(term, "How many players (1-4)?");
-  AfterBeep(term);
-  term.Send("1");
-  ExpectText(term, "Player #1");
-  AfterBeep(term);
-  IdleFigure("name field (line editor)", IdlePercent(term, seconds), seconds, reference);
-
-  term.Send("ANN\r");
-  ExpectText(term, "ANN, hit any key to start spinner.");
-  AfterBeep(term);
-  IdleFigure("start-of-turn prompt", IdlePercent(term, seconds), seconds, reference);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -500,6 +454,114 @@ void PlayTenRounds(bool firstTurnOnly) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Wake-ups and CPU while the game waits and plays.
+
+// Measures the process for that long while reading its output (so it never waits on a full
+// terminal), looking at its threads every 100 ms. `session` sees every thread too.
+ThreadMeter::Split Measure(PtyTerminal& term, Clock::duration d, ThreadMeter& session) {
+  ThreadMeter meter(term.Pid());
+  const auto end = Clock::now() + d;
+  while (Clock::now() < end) {
+    Pump(term, std::min<Clock::duration>(100ms, end - Clock::now()));
+    meter.Look();
+    session.Look();
+  }
+  return meter.Used();
+}
+
+std::string SoundName(bool sound) {
+  return sound ? "sound on" : "NOSOUND";
+}
+
+// A wait for a key: no wake-up at all.
+void WaitFigure(const std::string& where, bool sound, const ThreadMeter::Split& used,
+                double seconds) {
+  const int64_t wakeups = used.game.wakeups + used.audio.wakeups;
+  const double cpu = 100.0 * static_cast<double>(used.game.ns + used.audio.ns) / 1e9 / seconds;
+  Figure("Wake-ups waiting: " + where + ", " + SoundName(sound) + " (" + Format("%.0f s", seconds) +
+             ")",
+         std::to_string(wakeups) + " (game " + std::to_string(used.game.wakeups) + ", audio " +
+             std::to_string(used.audio.wakeups) + ")",
+         "0", Verdict(wakeups == 0), "CPU " + Format("%.4f %% of a core", cpu));
+}
+
+// A spinner or a countdown: the game's thread wakes once a tick; an audio thread plays the clicks
+// while the sound is on.
+void TickFigure(const std::string& where, bool sound, const ThreadMeter::Split& used,
+                double seconds) {
+  const double game = static_cast<double>(used.game.wakeups) / seconds;
+  const double audio = static_cast<double>(used.audio.wakeups) / seconds;
+  const double cpu = 100.0 * static_cast<double>(used.game.ns + used.audio.ns) / 1e9 / seconds;
+  const bool met = game <= kTickWakeupsGoal && (sound || used.audioThreads == 0);
+  Figure("Wake-ups: " + where + ", " + SoundName(sound) + " (" + Format("%.0f s", seconds) + ")",
+         Format("game %.1f/s", game) + Format(", audio %.1f/s", audio),
+         sound ? "game <= 20/s (18.2 ticks)" : "game <= 20/s (18.2 ticks), no audio thread",
+         Verdict(met),
+         "CPU " + Format("%.3f %% of a core", cpu) +
+             (sound ? ", the audio thread plays the clicks" : ""));
+}
+
+// One game, from the title to a countdown, with the sound off (NOSOUND: no sound prompt, the
+// players typed in) or on (P:ANN, "y" at the sound prompt).
+void Waits(bool sound, double seconds) {
+  const auto d =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  e2e::GameFolder folder;
+  PtyTerminal term(Game(
+      folder, sound ? std::vector<std::string>{"P:ANN"} : std::vector<std::string>{"NOSOUND"}));
+  ThreadMeter session(term.Pid());
+  ExpectText(term, "Hit any key to start");
+  AwaitQuiet(term);
+  WaitFigure("title screen", sound, Measure(term, d, session), seconds);
+
+  term.Send(" ");
+  if (sound) {
+    ExpectText(term, "Do you want the sound on (Y/N)?");
+    Pump(term, kAudioKept);
+    WaitFigure("sound prompt, from 2 s after its beep", sound, Measure(term, d, session), seconds);
+    term.Send("y");
+  } else {
+    ExpectText(term, "How many players (1-4)?");
+    AfterBeep(term);
+    term.Send("1");
+    ExpectText(term, "Player #1");
+    AwaitQuiet(term);
+    WaitFigure("name field (line editor)", sound, Measure(term, d, session), seconds);
+    term.Send("ANN\r");
+  }
+  ExpectText(term, kTurnPrompt);
+  if (sound) {
+    Pump(term, kAudioKept);
+  } else {
+    AwaitQuiet(term);
+  }
+  WaitFigure(sound ? "start-of-turn prompt, from 2 s after its beep" : "start-of-turn prompt",
+             sound, Measure(term, d, session), seconds);
+
+  StartSpinner(term);
+  Pump(term, 500ms);
+  TickFigure("spinner", sound, Measure(term, 5s, session), 5);
+  term.Send(" ");
+  Expect(
+      term, [&] { return BarStands(term); }, "the countdown bar", 30s);
+  Pump(term, 1s);
+  const double countdown = std::min(seconds, 15.0);
+  TickFigure(
+      "countdown", sound,
+      Measure(term,
+              std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(countdown)),
+              session),
+      countdown);
+  if (!sound) {
+    const int threads = session.AudioThreadsSeen();
+    Figure("Audio threads at any point, NOSOUND (title to countdown)", std::to_string(threads), "0",
+           Verdict(threads == 0));
+  }
+  term.Signal(SIGTERM);
+  if (!term.WaitExit()) Fail(term, "the game to end on SIGTERM");
+}
+
+// ---------------------------------------------------------------------------------------------
 // Start-up.
 
 double Median(std::vector<double> v) {
@@ -507,34 +569,153 @@ double Median(std::vector<double> v) {
   return v.empty() ? -1 : (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
 }
 
+// The time from just before the harness starts a program to the moment `text` has arrived on its
+// screen; the program then goes on in `then`.
+double StartMs(const e2e::ChildOptions& options, std::string_view text,
+               const std::function<void(PtyTerminal&)>& then = {}) {
+  const auto start = Clock::now();
+  PtyTerminal term(options);
+  ExpectText(term, text);
+  const double ms = Ms(Clock::now() - start);
+  if (then) then(term);
+  return ms;
+}
+
+// A program run to its end without a terminal (its output to /dev/null): from just before the
+// fork to its end, in ms, and its peak memory (ru_maxrss) in kB.
+struct Run {
+  double ms = -1;
+  long peakKb = -1;
+};
+Run RunToEnd(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "r", stdin)) _exit(126);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return {};
+  return {Ms(Clock::now() - start), usage.ru_maxrss};
+}
+
+// The shared libraries a running process has mapped.
+int SharedLibraries(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> libraries;
+  std::string line;
+  while (std::getline(maps, line)) {
+    const size_t path = line.find('/');
+    if (path != std::string::npos && line.find(".so", path) != std::string::npos)
+      libraries.insert(line.substr(path));
+  }
+  return static_cast<int>(libraries.size());
+}
+
+std::string Mb(double kb) {
+  return Format("%.1f MB", kb / 1024.0);
+}
+
+double Fastest(const std::vector<double>& v) {
+  return v.empty() ? -1 : *std::min_element(v.begin(), v.end());
+}
+
 void Startup(int runs) {
   e2e::GameFolder folder;
-  std::vector<double> title;
-  std::vector<double> bare;
+  e2e::GameFolder noScreen;  // without its game screen: the fatal error report instead of a title
+  fs::remove(noScreen.Path() / "KORVALEN.SCR");
+  e2e::ChildOptions peer;
+  peer.program = kPeer;
+  e2e::ChildOptions bare;  // the harness by itself: a program that only prints a line and ends
+  bare.program = "/bin/echo";
+  bare.args = {"READY"};
+
+  std::vector<double> silent, sound, loading, trueMs, peerMs, bareMs;
+  std::vector<double> silentKb, soundKb, soundingKb, peerKb;
+  std::vector<double> fatal;
+  size_t titleBytes = 0;
+  size_t fatalBytes = 0;
+  int libraries = 0;
+  int peerLibraries = 0;
   for (int i = 0; i < runs; ++i) {
-    {
-      const auto start = Clock::now();
-      PtyTerminal term(Game(folder));
-      ExpectText(term, "Hit any key to start");
-      title.push_back(Ms(Clock::now() - start));
+    silent.push_back(
+        StartMs(Game(folder, {"NOSOUND"}), "Hit any key to start", [&](PtyTerminal& t) {
+          silentKb.push_back(static_cast<double>(StatusKb(t.Pid(), "VmHWM")));
+          libraries = SharedLibraries(t.Pid());
+          titleBytes = t.Output().size();
+        }));
+    sound.push_back(StartMs(Game(folder), "Hit any key to start", [&](PtyTerminal& t) {
+      soundKb.push_back(static_cast<double>(StatusKb(t.Pid(), "VmHWM")));
+      // The sound prompt beeps: the audio has started.
+      t.Send(" ");
+      ExpectText(t, "Do you want the sound on (Y/N)?");
+      Pump(t, 200ms);
+      soundingKb.push_back(static_cast<double>(StatusKb(t.Pid(), "VmHWM")));
+    }));
+    // Loaded as the game is, and ended before it takes the terminal; beside the smallest program.
+    for (int k = 0; k < 3; ++k) {
+      loading.push_back(RunToEnd(KORVALEN_BINARY, {"--version"}).ms);
+      trueMs.push_back(RunToEnd("/bin/true", {}).ms);
     }
-    {
-      // The same pty and harness around a program that only prints a line and ends.
-      e2e::ChildOptions options;
-      options.program = "/bin/echo";
-      options.args = {"READY"};
-      const auto start = Clock::now();
-      PtyTerminal term(options);
-      ExpectText(term, "READY");
-      bare.push_back(Ms(Clock::now() - start));
-    }
+    peerMs.push_back(StartMs(peer, "Guess:", [&](PtyTerminal& t) {
+      peerKb.push_back(static_cast<double>(StatusKb(t.Pid(), "VmHWM")));
+      peerLibraries = SharedLibraries(t.Pid());
+    }));
+    bareMs.push_back(StartMs(bare, "READY"));
+    fatal.push_back(StartMs(Game(noScreen, {"NOSOUND"}), "Hit any key to return to system",
+                            [&](PtyTerminal& t) { fatalBytes = t.Output().size(); }));
   }
-  const double median = Median(title);
-  Figure("Start-up: exec to the title screen drawn (median of " + std::to_string(runs) + ")",
-         Format("%.1f ms", median), "<= 30 ms", Verdict(median <= kStartupGoalMs),
-         "/bin/echo in the same pty: " + Format("%.1f ms", Median(bare)));
-  Figure("Start-up: slowest of the runs",
-         Format("%.1f ms", *std::max_element(title.begin(), title.end())), "-", "-");
+  const double harness = Median(bareMs);
+  const double peerStart = Median(peerMs);
+  const std::string peerReference =
+      "hangman (bsdgames) to its first screen: " + Format("%.1f ms", peerStart) +
+      Format("; /bin/echo: %.1f ms", harness);
+  const std::string of = " (median of " + std::to_string(runs) + ")";
+  const double silentMs = Median(silent);
+  const double soundMs = Median(sound);
+  Figure("Start-up: exec to the title screen drawn, NOSOUND" + of, Format("%.1f ms", silentMs),
+         "<= 30 ms", Verdict(silentMs <= kStartupGoalMs), peerReference);
+  Figure("Start-up: exec to the title screen drawn, sound on" + of, Format("%.1f ms", soundMs),
+         "<= 30 ms", Verdict(soundMs <= kStartupGoalMs), peerReference);
+  // Where the time goes, from the fastest of each kind of run (the least disturbed by the other
+  // work on a shared machine). `korvalen --version`, run to its end without a terminal, is loaded
+  // as the game is (the shared libraries SDL2 and ncursesw bring) and ends before it takes the
+  // terminal: less /bin/true run the same way, that is the loading. The fatal error report of a
+  // folder without its game screen comes once the locale and curses are ready, with a small
+  // screen; the title adds the files read before it and its whole screen. Both are taken in the
+  // pty, less the harness around /bin/echo and the loading. Differences of runs on a shared
+  // machine are a guide, with no limit of their own.
+  const double load = Fastest(loading) - Fastest(trueMs);
+  const double inPty = Fastest(bareMs);
+  Figure("Start-up, where it goes: loading (korvalen --version less /bin/true, fastest runs)",
+         Format("%.1f ms", load), "- (accepted: SDL2 and ncursesw)", "-",
+         std::to_string(libraries) +
+             " shared libraries mapped; hangman: " + std::to_string(peerLibraries));
+  Figure("Start-up, where it goes: the locale and curses (to the first screen of a fatal error)",
+         Format("%.1f ms", Fastest(fatal) - inPty - load), "-", "-",
+         "hangman's whole start, less the harness: " + Format("%.1f ms", Fastest(peerMs) - inPty));
+  Figure("Start-up, where it goes: the files and the title screen, NOSOUND",
+         Format("%.1f ms", Fastest(silent) - Fastest(fatal)), "-", "-",
+         "the title: " + Format("%.0f bytes", static_cast<double>(titleBytes)) +
+             " to the terminal; the fatal error: " +
+             Format("%.0f bytes", static_cast<double>(fatalBytes)));
+
+  const double libraryKb = static_cast<double>(RunToEnd(KORVALEN_BINARY, {"--version"}).peakKb);
+  const double peerPeak = Median(peerKb);
+  // Beyond what its libraries take, the game holds no more than a whole curses program does.
+  const std::string memoryLimit = "<= hangman's " + Mb(peerPeak) + " + the libraries";
+  const std::string alone = "the libraries alone (korvalen --version): " + Mb(libraryKb);
+  Figure("Memory: peak RSS at the title, NOSOUND", Mb(Median(silentKb)), memoryLimit,
+         Verdict(Median(silentKb) <= peerPeak + libraryKb), alone);
+  Figure("Memory: peak RSS at the title, sound on", Mb(Median(soundKb)), memoryLimit,
+         Verdict(Median(soundKb) <= peerPeak + libraryKb), alone);
+  Figure("Memory: peak RSS once the audio plays (the sound prompt's beep)", Mb(Median(soundingKb)),
+         "-", "-", alone);
 }
 
 }  // namespace
@@ -544,9 +725,10 @@ int main(int argc, char** argv) {
   using namespace korvalen::bench;
   const std::string mode = argc > 1 ? argv[1] : "";
   try {
-    if (mode == "--spin" && argc == 3) return Spin(std::atof(argv[2]));
-    if (mode == "idle") {
-      Idle(argc > 2 ? std::atof(argv[2]) : 10.0);
+    if (mode == "waits") {
+      const double seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+      Waits(false, seconds);
+      Waits(true, seconds);
     } else if (mode == "game") {
       PlayTenRounds(false);
     } else if (mode == "turn") {
@@ -554,7 +736,8 @@ int main(int argc, char** argv) {
     } else if (mode == "startup") {
       Startup(argc > 2 ? std::atoi(argv[2]) : 15);
     } else {
-      std::fprintf(stderr, "usage: bench_terminal idle [seconds] | game | turn | startup [runs]\n");
+      std::fprintf(stderr,
+                   "usage: bench_terminal waits [seconds] | game | turn | startup [runs]\n");
       return 2;
     }
   } catch (const std::exception& e) {

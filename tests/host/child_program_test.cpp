@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "console/host/exit_signals.h"
 
@@ -100,6 +102,33 @@ TEST_F(ChildProgramTest, TheGamesExitSignalsGoOnToIt) {
     ClearPendingExitSignal();
     signal(c.sig, SIG_DFL);
   }
+}
+
+// The game's thread holds the signals back except while it sleeps; one that another thread of the
+// process takes (an audio thread that does not hold them back) must still wake that sleep, which
+// has no time limit of its own.
+TEST_F(ChildProgramTest, ASignalAnotherThreadTakesStillEndsTheWait) {
+  InstallExitSignalHandlers();
+  ClearPendingExitSignal();
+  const fs::path started = root / "started";
+  const fs::path survived = root / "survived";
+  const auto program =
+      ChildProgram::Find(Program("long", "#!/bin/sh\necho > '" + started.string() +
+                                             "'\nsleep 5\necho > '" + survived.string() + "'\n"));
+  ASSERT_NE(program, nullptr);
+  std::thread other([&] {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(started) && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    raise(SIGTERM);  // to this thread, which takes it
+  });
+  EXPECT_TRUE(program->RunAndWait());
+  other.join();
+  EXPECT_EQ(PendingExitSignal(), SIGTERM);
+  // The program was ended when the signal came, not waited for to the end of its sleep.
+  EXPECT_FALSE(fs::exists(survived));
+  RemoveExitSignalHandlers();
+  ClearPendingExitSignal();
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ constexpr int kRateHz = 44100;
 // tone reaches the stream 11.6 ms after it was set. (SDL 2.26 overruns its own buffer with sizes
 // that are not a power of two.)
 constexpr int kBufferSamples = 256;
+// A device that has not yet faded out when it is to be let go is looked at again this much later.
+constexpr int64_t kLookAgainNs = 20'000'000;
 
 // While alive, whatever SDL and the sound libraries below it print to stderr goes nowhere.
 class QuietStderr {
@@ -45,8 +47,9 @@ void NoLog(void*, int, SDL_LogPriority, const char*) {}
 }  // namespace
 
 struct AudioSpeaker::Impl {
-  SDL_AudioDeviceID device = 0;  // 0 while suspended, or when the device would not open again
-  bool suspended = false;
+  SDL_AudioDeviceID device = 0;  // 0 while the audio rests
+  bool failed = false;           // no device opened: silent for the rest of the run
+  std::optional<int64_t> letGoAtNs;
   std::unique_ptr<SpeakerTimeline> timeline;
   BufferTap tap;
 
@@ -59,9 +62,14 @@ struct AudioSpeaker::Impl {
     if (self->tap) self->tap(out, now);
   }
 
-  // Opens the default device and starts it; false when it does not open.
-  bool OpenDevice() {
+  // Starts SDL's audio subsystem and opens the default device; false (and nothing held) when
+  // either fails.
+  bool Start() {
     QuietStderr quiet;
+    // A terminal program reads its signals itself; SDL's handlers would turn them into events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_LogSetOutputFunction(NoLog, nullptr);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = kRateHz;
     want.format = AUDIO_S16SYS;
@@ -71,7 +79,10 @@ struct AudioSpeaker::Impl {
     want.userdata = this;
     SDL_AudioSpec have{};
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (device == 0) return false;
+    if (device == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
     // The device starts paused, so the callback cannot run before its timeline is there. Rendering
     // ahead by two of the device's buffers lets every change land on its exact sample.
     timeline = std::make_unique<SpeakerTimeline>(kRateHz, 2 * std::max<int>(have.samples, 1));
@@ -79,74 +90,79 @@ struct AudioSpeaker::Impl {
     return true;
   }
 
-  void CloseDevice() {
+  // Closes the device and ends the subsystem, with every thread of theirs.
+  void Stop() {
     if (device == 0) return;
     QuietStderr quiet;
     SDL_CloseAudioDevice(device);  // waits for the audio thread to end
     device = 0;
+    letGoAtNs.reset();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);  // and the driver's own threads
+  }
+
+  // Everything set has sounded and faded out.
+  bool Silent() {
+    SDL_LockAudioDevice(device);
+    const bool silent = timeline->Silent();
+    SDL_UnlockAudioDevice(device);
+    return silent;
   }
 };
 
-AudioSpeaker::AudioSpeaker(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-
-std::unique_ptr<AudioSpeaker> AudioSpeaker::Open() {
-  {
-    QuietStderr quiet;
-    // A terminal program reads its signals itself; SDL's handlers would turn them into events.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_LogSetOutputFunction(NoLog, nullptr);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
-  }
-  auto impl = std::make_unique<Impl>();
-  if (!impl->OpenDevice()) {
-    QuietStderr quiet;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    SDL_Quit();
-    return nullptr;
-  }
-  return std::unique_ptr<AudioSpeaker>(new AudioSpeaker(std::move(impl)));
-}
+AudioSpeaker::AudioSpeaker() : impl_(std::make_unique<Impl>()) {}
 
 AudioSpeaker::~AudioSpeaker() {
-  impl_->CloseDevice();
-  QuietStderr quiet;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  SDL_Quit();
+  impl_->Stop();
 }
 
 void AudioSpeaker::Set(uint32_t freqHz, int64_t monotonicNs) {
-  if (impl_->suspended) {
-    // Nothing sounds while suspended, so switching off needs no device.
+  Impl& a = *impl_;
+  if (a.failed) return;
+  if (a.device == 0) {
+    // Nothing sounds while the audio rests, so switching off needs none.
     if (freqHz == 0) return;
-    Resume();
+    if (!a.Start()) {
+      a.failed = true;
+      return;
+    }
   }
-  if (impl_->device == 0) return;
-  SDL_LockAudioDevice(impl_->device);
-  impl_->timeline->Schedule(freqHz, monotonicNs);
-  SDL_UnlockAudioDevice(impl_->device);
+  SDL_LockAudioDevice(a.device);
+  a.timeline->Schedule(freqHz, monotonicNs);
+  SDL_UnlockAudioDevice(a.device);
+  if (freqHz == 0) {
+    a.letGoAtNs = monotonicNs + kKeepNs;
+  } else {
+    a.letGoAtNs.reset();
+  }
 }
 
-bool AudioSpeaker::Suspend() {
-  if (impl_->suspended) return true;
-  if (impl_->device == 0) return false;
-  SDL_LockAudioDevice(impl_->device);
-  const bool silent = impl_->timeline->Silent();
-  SDL_UnlockAudioDevice(impl_->device);
-  if (!silent) return false;
-  impl_->CloseDevice();
-  impl_->suspended = true;
+std::optional<int64_t> AudioSpeaker::LetGoAtNs() const {
+  return impl_->device != 0 ? impl_->letGoAtNs : std::nullopt;
+}
+
+bool AudioSpeaker::LetGoIfIdle(int64_t nowNs) {
+  Impl& a = *impl_;
+  if (a.device == 0) return false;
+  if (!a.letGoAtNs || nowNs < *a.letGoAtNs) return true;
+  if (!a.Silent()) {
+    // Still fading out (it never takes this long): look again soon.
+    a.letGoAtNs = nowNs + kLookAgainNs;
+    return true;
+  }
+  a.Stop();
+  return false;
+}
+
+bool AudioSpeaker::LetGo() {
+  Impl& a = *impl_;
+  if (a.device == 0) return true;
+  if (!a.Silent()) return false;
+  a.Stop();
   return true;
 }
 
-void AudioSpeaker::Resume() {
-  if (!impl_->suspended) return;
-  impl_->suspended = false;
-  // A device that has gone away leaves the game silent, as one that never opened does.
-  impl_->OpenDevice();
-}
-
-bool AudioSpeaker::Suspended() const {
-  return impl_->suspended;
+bool AudioSpeaker::Held() const {
+  return impl_->device != 0;
 }
 
 void AudioSpeaker::SetBufferTap(BufferTap tap) {

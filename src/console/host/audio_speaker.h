@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The speaker on the sound card: SDL2's audio subsystem and nothing else of SDL. Opened before the
-// terminal is taken over, with SDL's and the sound libraries' messages kept off the screen.
+// The speaker on the sound card: SDL2's audio subsystem and nothing else of SDL, held only while a
+// sound can play. SDL's and the sound libraries' messages are kept off the screen.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "console/host/monotonic_clock.h"
@@ -14,33 +15,47 @@ namespace korvalen::console {
 
 class AudioSpeaker {
  public:
-  // Nothing when no device opens: the game then runs silent, its timing unchanged.
-  static std::unique_ptr<AudioSpeaker> Open();
+  // How long the audio is kept after the last sound has ended: 32 ticks of the PC's clock. The
+  // game's silences within a turn are at most 30 ticks long (a countdown clicks every 19, and its
+  // first click comes 30 after the question's beep), so a turn keeps it; a wait for a key lets it
+  // go.
+  static constexpr int64_t kKeepNs = 1'760'000'000;
+
+  // Touches no audio yet: SDL's audio subsystem and the device start with the first sound, so a
+  // game that never sounds (the sound off) never starts them.
+  AudioSpeaker();
   ~AudioSpeaker();
   AudioSpeaker(const AudioSpeaker&) = delete;
   AudioSpeaker& operator=(const AudioSpeaker&) = delete;
 
-  // From monotonicNs (CLOCK_MONOTONIC) on the speaker sounds freqHz; 0 switches it off. A
-  // suspended device is opened again first.
+  // From monotonicNs (CLOCK_MONOTONIC) on the speaker sounds freqHz; 0 switches it off. A sound
+  // while the audio rests starts it again first (a millisecond or so). When no device opens, the
+  // speaker stays silent for the rest of the run and is not tried again; timing is unchanged.
   void Set(uint32_t freqHz, int64_t monotonicNs);
 
-  // An open device asks for a buffer every few milliseconds even in silence, which would keep the
-  // processor busy through every long wait. Suspend lets the device go, but only once everything
-  // set has sounded and faded out (false until then); Resume opens it again. Sounds set after a
-  // Resume keep their exact lengths.
-  bool Suspend();
-  void Resume();
-  bool Suspended() const;
+  // An open device asks for a buffer every few milliseconds even in silence, and some drivers run
+  // a thread of their own that looks for new devices ten times a second: either would wake the
+  // process all through a long wait. So the audio is let go once kKeepNs have passed since the
+  // last sound ended. LetGoAtNs says when that is (CLOCK_MONOTONIC); nothing while no audio is held
+  // or a sound is on. Letting go waits for the audio threads to end: a few milliseconds.
+  std::optional<int64_t> LetGoAtNs() const;
+  // Lets the audio go when nowNs has reached LetGoAtNs and everything set has sounded and faded
+  // out (if not, it looks again a little later). True while the audio is still held.
+  bool LetGoIfIdle(int64_t nowNs);
+  // Lets it go now, however recent the last sound, once everything set has faded out (false until
+  // then): for a while in which the game cannot sound, such as another program running.
+  bool LetGo();
+  // Whether the audio runs: SDL's audio subsystem started and a device open.
+  bool Held() const;
 
   // For measurements: sees every buffer the device is handed, on the audio thread, with the clock
-  // (CLOCK_MONOTONIC) at which the device asked for it. Set it before the first sound.
+  // (CLOCK_MONOTONIC) at which the device asked for it.
   using BufferTap = std::function<void(std::span<const int16_t> samples, int64_t monotonicNs)>;
   void SetBufferTap(BufferTap tap);
 
   struct Impl;
 
  private:
-  explicit AudioSpeaker(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -12,6 +12,7 @@
 
 #include "console/host/exit_signals.h"
 #include "console/host/program_path.h"
+#include "console/host/signal_wake.h"
 
 namespace korvalen::console {
 
@@ -123,6 +124,8 @@ bool ChildProgram::RunAndWait() {
     started = n == 0;  // the pipe closed on a successful exec
     bool forwarded = false;
     for (;;) {
+      // Emptied before the look at the signals: one that comes after it wakes the wait below.
+      DrainSignalWake();
       // A signal for the game ends the other program too; the game ends after it.
       if (const int sig = PendingExitSignal(); sig != 0 && !forwarded) {
         kill(child, sig);
@@ -131,10 +134,10 @@ bool ChildProgram::RunAndWait() {
       int status = 0;
       const pid_t r = waitpid(child, &status, WNOHANG);
       if (r == child || (r < 0 && errno != EINTR)) break;
-      // Woken by the child's end or a signal; at the latest after a while, for a signal that
-      // another thread of the process took.
-      const timespec longest{0, kLongestWaitMs * 1'000'000L};
-      ppoll(nullptr, 0, &longest, &waitMask);
+      // Woken by the child's end or a signal: one that another thread of the process took still
+      // writes to the wake pipe.
+      pollfd wake{SignalWakeFd(), POLLIN, 0};
+      ppoll(&wake, wake.fd >= 0 ? 1 : 0, nullptr, &waitMask);
     }
   }
   close(reportRead_);

@@ -22,10 +22,6 @@ inline constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT
 // past `ulimit -f`) fails instead and is told. A program the game starts gets them as standard.
 inline constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
-// A signal that lands just before a wait starts does not wake it, so every wait looks at the
-// signals again at least this often: two wake-ups a second cost nothing.
-inline constexpr int kLongestWaitMs = 500;
-
 // An exit signal sets the pending signal, without SA_RESTART so that it wakes the waiting read or
 // poll at once; one the game was started with ignored (nohup) stays ignored. A crash signal runs
 // the restore actions (restore_actions.h), then goes to whoever had it before (by default: the end

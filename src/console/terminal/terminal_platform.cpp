@@ -33,6 +33,7 @@
 #include "console/host/monotonic_clock.h"
 #include "console/host/resize_signal.h"
 #include "console/host/restore_actions.h"
+#include "console/host/signal_wake.h"
 #include "console/host/terminal_restore.h"
 #include "console/program_end.h"
 #include "console/terminal/cell_style.h"
@@ -49,23 +50,18 @@ namespace {
 // How long an ESC waits for the rest of a sequence unless the user's ESCDELAY says otherwise:
 // long enough for a sequence split on a slow link, short enough that Esc alone feels immediate.
 constexpr int kEscDelayMs = 100;
-// A read that fails at once this many times in a row, with no key and no signal, is an input that
-// has ended (a closed window) even where the terminal does not say so. A genuine end makes every
-// read fail within microseconds, so this costs a few milliseconds at most.
+// The terminal saying this many times in a row that there is input, with curses finding no key in
+// it, is an input that has ended (a closed window) even where the terminal does not say so. A
+// genuine end says so at once every time, so this costs a few milliseconds at most.
 constexpr int kEndOfInputErrors = 50;
-// The longest a single read waits: the signals are looked at again at least this often.
-constexpr int kLongestReadMs = kLongestWaitMs;
 // The largest terminal the game takes as it is. Curses keeps sizes in 16 bits and three copies of
 // every cell: a terminal that says it is larger (no real one is) is taken as this large, and the
 // game stands in the middle of that part of it.
 constexpr int kLargestRows = 500;
 constexpr int kLargestColumns = 1000;
-// A wait for a key that has lasted this long lets the sound device go (it would otherwise wake
-// the process hundreds of times a second for silence); the key that ends the wait brings it back.
-// Quick typing never lets it go.
-constexpr int64_t kSuspendAudioAfterNs = 1'000'000'000;
-// Until the last sound has faded out, look again this often.
-constexpr int kSuspendRetryMs = 20;
+// Letting the audio go waits for its threads to end (a few milliseconds): it is done only at the
+// start of a wait with at least this much time left, so that no pause ends late for it.
+constexpr int kLetGoRoomMs = 20;
 
 // Adds the terminal's sequence for a capability to the bytes that put the terminal back.
 void AppendCapability(const char* name) {
@@ -301,8 +297,15 @@ class TerminalPlatform final : public Platform {
   bool SoftwareBlinking() const;
   bool BlinkOffNow() const { return (MonotonicNs() / kBlinkHalfPeriodNs) % 2 == 1; }
   int MsToNextBlink() const;
+  // One key (or resize) from curses, which may hold input already read that poll cannot see;
+  // nothing when it has none. Never waits, except for the rest of a key sequence that has begun.
+  std::optional<Read> ReadCurses();
+  // Reads what curses holds, else sleeps until input, a signal or waitMs (-1: no limit) and reads
+  // again.
   Read ReadTerminal(int waitMs);
-  std::optional<KeyCode> WaitForKey(int64_t deadlineNs);
+  // Lets the audio go once it has had nothing to play for a while; returns how long the wait may
+  // sleep before it has to look again (-1: no limit), given the wait's own limit.
+  int AudioRest(int waitMs);
 
   bool taken_ = false;
   SCREEN* screen_ = nullptr;
@@ -335,9 +338,9 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   if (TerminalCannotShowTheGame()) throw Notice(CannotUseThisTerminal());
   std::setlocale(LC_ALL, "");
   utf8_ = LocaleIsUtf8();
-  // Sound first: the audio libraries may print while they look for a device, and must do so
-  // before the screen is ours.
-  if (options.sound) audio_ = AudioSpeaker::Open();
+  // The speaker starts its audio with the first sound, its messages kept off the screen: the
+  // title needs none, and a game with the sound off never starts it.
+  if (options.sound) audio_ = std::make_unique<AudioSpeaker>();
 
   SaveShellModes();
   // A user's ESCDELAY wins; curses reads it itself.
@@ -413,7 +416,9 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
   clock_.Start(MonotonicNs(), TestClockSpeed(std::getenv(kTestClockSpeedVariable)));
   // Curses took the size it was told at the start; take it again, within bounds.
   TakeSize();
-  Draw();
+  // The game's first screen is drawn when the game shows it: painting the empty one first would
+  // send the terminal a whole screen for nothing. A terminal too small shows its message now.
+  if (tooSmall_) Draw();
 }
 
 void TerminalPlatform::SetUpColours(bool wanted) {
@@ -606,49 +611,60 @@ void TerminalPlatform::DrawCells() {
   move(top_ + row, left_ + column);
 }
 
-TerminalPlatform::Read TerminalPlatform::ReadTerminal(int waitMs) {
-  timeout(waitMs);
-  const int64_t before = MonotonicNs();
+std::optional<TerminalPlatform::Read> TerminalPlatform::ReadCurses() {
+  timeout(0);
   wint_t ch = 0;
   const int rc = get_wch(&ch);
   if (rc == KEY_CODE_YES) {
     earlyErrors_ = 0;
-    if (ch == KEY_RESIZE) return {ReadKind::kResize, {}};
-    return {ReadKind::kInput, TerminalInput::Key(static_cast<int>(ch))};
+    if (ch == KEY_RESIZE) return Read{ReadKind::kResize, {}};
+    return Read{ReadKind::kInput, TerminalInput::Key(static_cast<int>(ch))};
   }
   if (rc == OK) {
     earlyErrors_ = 0;
-    return {ReadKind::kInput, TerminalInput::Character(static_cast<char32_t>(ch))};
+    return Read{ReadKind::kInput, TerminalInput::Character(static_cast<char32_t>(ch))};
   }
-  // Nothing came. A wait that ended at once was woken by a signal, or the input has ended: the
-  // terminal says so (a hang-up on standard input), or reads keep failing at once with no key.
-  if (ResizeSignalled()) return {ReadKind::kResize, {}};
-  if (waitMs < 5 || PendingExitSignal() != 0) return {ReadKind::kTimeout, {}};
-  if (MonotonicNs() - before >= 1'000'000) {
-    earlyErrors_ = 0;
-    return {ReadKind::kTimeout, {}};
+  return std::nullopt;
+}
+
+TerminalPlatform::Read TerminalPlatform::ReadTerminal(int waitMs) {
+  if (auto read = ReadCurses()) return *read;
+  if (waitMs == 0) return {ReadKind::kTimeout, {}};
+  // The signal handlers write to the wake pipe, so a signal ends this sleep at once, also one
+  // that came just before it began: a wait with no limit never wakes by itself.
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+  const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+  if (poll(fds, count, waitMs) <= 0) return {ReadKind::kTimeout, {}};  // the limit, or EINTR
+  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) {
+    return {ReadKind::kTimeout, {}};  // a signal: the wait looks at it
   }
-  pollfd in{STDIN_FILENO, POLLIN, 0};
-  if (poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    return {ReadKind::kEnd, {}};
-  }
+  if (auto read = ReadCurses()) return *read;
+  // The terminal said there was input, and curses found no key in it. The input has ended: the
+  // terminal says so (a hang-up), or it keeps saying there is input that never makes a key (a
+  // key sequence still arriving does so once or twice at most).
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return {ReadKind::kEnd, {}};
   if (++earlyErrors_ >= kEndOfInputErrors) return {ReadKind::kEnd, {}};
   return {ReadKind::kTimeout, {}};
 }
 
-std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
-  const std::optional<KeyCode> key = WaitForKey(deadlineNs);
-  // What follows a long wait is the game answering the key, often with a sound: the device is
-  // opened again now, so that sound comes on time.
-  if (audio_ && audio_->Suspended()) audio_->Resume();
-  return key;
+int TerminalPlatform::AudioRest(int waitMs) {
+  if (!audio_) return waitMs;
+  const int64_t now = MonotonicNs();
+  if (waitMs < 0 || waitMs >= kLetGoRoomMs) audio_->LetGoIfIdle(now);
+  // Wake to let it go when the time comes; one that is due already goes at the next wait with room.
+  const std::optional<int64_t> at = audio_->LetGoAtNs();
+  if (!at || *at <= now) return waitMs;
+  const int64_t ms = (*at - now + 999'999) / 1'000'000;
+  const int untilLetGo = static_cast<int>(std::min<int64_t>(ms, INT_MAX / 2));
+  return waitMs < 0 ? untilLetGo : std::min(waitMs, untilLetGo);
 }
 
-std::optional<KeyCode> TerminalPlatform::WaitForKey(int64_t deadlineNs) {
-  const int64_t waitStartNs = MonotonicNs();
+std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
   bool polled = false;
   std::vector<KeyCode> decoded;
   for (;;) {
+    // Emptied before the flags are looked at: a signal after this wakes the next sleep.
+    DrainSignalWake();
     ThrowIfExitSignalled();
     if (ResizeSignalled()) {
       TakeSize();
@@ -660,7 +676,7 @@ std::optional<KeyCode> TerminalPlatform::WaitForKey(int64_t deadlineNs) {
       pending_.pop_front();
       return key;
     }
-    int waitMs = -1;
+    int waitMs = -1;  // until a key or a signal
     switch (decoder_.Wants()) {
       case KeyDecoder::Want::kImmediate:
         waitMs = 0;
@@ -682,11 +698,8 @@ std::optional<KeyCode> TerminalPlatform::WaitForKey(int64_t deadlineNs) {
           waitMs = waitMs < 0 ? MsToNextBlink() : std::min(waitMs, MsToNextBlink());
         break;
     }
-    if (waitMs < 0 || waitMs > kLongestReadMs) waitMs = kLongestReadMs;
-    if (deadlineNs == kForever && audio_ && !audio_->Suspended() &&
-        MonotonicNs() - waitStartNs >= kSuspendAudioAfterNs && !audio_->Suspend()) {
-      waitMs = std::min(waitMs, kSuspendRetryMs);
-    }
+    // Not while a key sequence is arriving: waking early would cut its wait short.
+    if (decoder_.Wants() == KeyDecoder::Want::kNone) waitMs = AudioRest(waitMs);
     const Read read = ReadTerminal(waitMs);
     switch (read.kind) {
       case ReadKind::kResize:
@@ -720,8 +733,8 @@ bool TerminalPlatform::runProgram(const std::string& name) {
   const auto program = ChildProgram::Find(name);
   if (!program) return false;
 
-  // The sound device rests while the other program runs (it may run for long).
-  if (audio_) audio_->Suspend();
+  // The audio rests while the other program runs (it may run for long).
+  if (audio_) audio_->LetGo();
   // Leave curses: the other program gets the terminal as the shell had it.
   def_prog_mode();
   endwin();
@@ -734,7 +747,6 @@ bool TerminalPlatform::runProgram(const std::string& name) {
   cursorMode_ = -1;
   TakeSize();
   Draw();
-  if (audio_) audio_->Resume();
   return started;
 }
 

@@ -15,8 +15,9 @@ struct TerminalOptions {
   bool colour = true;  // false: attributes only, as on a monochrome display; displayKind() says so
 };
 
-// Opens audio (before curses, its messages kept off the screen), then the terminal. Every exit path
-// restores the terminal: destruction, a fatal error, every exit signal and the crash signals.
+// Opens the terminal; the speaker starts its audio with the first sound (console/host/
+// audio_speaker.h), its messages kept off the screen. Every exit path restores the terminal:
+// destruction, a fatal error, every exit signal and the crash signals.
 // SIGINT, SIGTERM, SIGHUP and the end of input on the terminal make readKey throw SignalExit.
 // Throws Notice when there is no terminal to run in (standard input or output is not one, or TERM
 // names none that is known).

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The speaker on SDL's dummy driver, which runs a real audio thread and throws the samples away.
+#include "console/host/audio_speaker.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace korvalen::console {
+namespace {
+
+// The threads of this process: an open device runs one of its own.
+int Threads() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ++count;
+  return count;
+}
+
+class AudioSpeakerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+  void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+
+  // Asks the speaker to let go at `at` until it has (the last sound has faded out on the audio
+  // thread); false if it never did.
+  static bool LetGoBy(AudioSpeaker& speaker, int64_t at) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (speaker.LetGoIfIdle(at)) {
+      if (std::chrono::steady_clock::now() > giveUp) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      at = std::max(at, *speaker.LetGoAtNs());
+    }
+    return true;
+  }
+};
+
+TEST_F(AudioSpeakerTest, NothingStartsUntilASound) {
+  const int before = Threads();
+  AudioSpeaker speaker;
+  speaker.Set(0, MonotonicNs());  // switching off a speaker that is off needs no audio
+  EXPECT_FALSE(speaker.Held());
+  EXPECT_EQ(speaker.LetGoAtNs(), std::nullopt);
+  EXPECT_EQ(Threads(), before);
+
+  speaker.Set(400, MonotonicNs());
+  EXPECT_TRUE(speaker.Held());
+  EXPECT_GT(Threads(), before);
+}
+
+TEST_F(AudioSpeakerTest, LetsGoOnlyAfterTheKeepTimeWithoutASound) {
+  const int before = Threads();
+  AudioSpeaker speaker;
+  const int64_t start = MonotonicNs();
+  speaker.Set(400, start);
+  // A sound that is on is never let go, however long it lasts.
+  EXPECT_EQ(speaker.LetGoAtNs(), std::nullopt);
+  EXPECT_TRUE(speaker.LetGoIfIdle(start + 10 * AudioSpeaker::kKeepNs));
+  EXPECT_FALSE(speaker.LetGo());
+
+  const int64_t off = start + 110'000'000;
+  speaker.Set(0, off);
+  ASSERT_EQ(speaker.LetGoAtNs(), off + AudioSpeaker::kKeepNs);
+  EXPECT_TRUE(speaker.LetGoIfIdle(off + AudioSpeaker::kKeepNs - 1));
+  ASSERT_TRUE(LetGoBy(speaker, off + AudioSpeaker::kKeepNs));
+  EXPECT_FALSE(speaker.Held());
+  EXPECT_EQ(speaker.LetGoAtNs(), std::nullopt);
+  EXPECT_EQ(Threads(), before);  // the audio thread has ended
+
+  // The next sound starts it again, and a new sound before the keep time is up keeps it.
+  const int64_t again = MonotonicNs();
+  speaker.Set(200, again);
+  EXPECT_TRUE(speaker.Held());
+  speaker.Set(0, again + 55'000'000);
+  speaker.Set(200, again + AudioSpeaker::kKeepNs);
+  EXPECT_TRUE(speaker.LetGoIfIdle(again + AudioSpeaker::kKeepNs + 55'000'000));
+  EXPECT_TRUE(speaker.Held());
+}
+
+TEST_F(AudioSpeakerTest, LetGoNowWaitsOnlyForTheLastSoundToFade) {
+  AudioSpeaker speaker;
+  const int64_t now = MonotonicNs();
+  speaker.Set(400, now);
+  speaker.Set(0, now);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!speaker.LetGo() && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(speaker.Held());
+}
+
+TEST_F(AudioSpeakerTest, WithoutADeviceItStaysSilentAndIsNotTriedAgain) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  AudioSpeaker speaker;
+  speaker.Set(400, MonotonicNs());
+  EXPECT_FALSE(speaker.Held());
+  // Even once a device could open, the run stays silent rather than trying at every sound.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  speaker.Set(0, MonotonicNs());
+  speaker.Set(400, MonotonicNs());
+  EXPECT_FALSE(speaker.Held());
+  EXPECT_EQ(speaker.LetGoAtNs(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace korvalen::console
