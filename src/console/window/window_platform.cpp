@@ -24,11 +24,12 @@ namespace korvalen::console {
 
 namespace {
 
-// A wait for a key that has lasted this long lets the sound device go, as in the terminal: an open
-// device wakes the process every few milliseconds, even in silence.
-constexpr int64_t kSuspendAudioAfterNs = 1'000'000'000;
-// Until the last sound has faded out, look again this often.
-constexpr int64_t kSuspendRetryNs = 20'000'000;
+// Letting the audio go waits for its threads to end (a few milliseconds), so only a wait with at
+// least this much room does it, and a pause never ends late for it (as in the terminal).
+constexpr int64_t kLetGoRoomNs = 20'000'000;
+// Where no connection to the display can be polled beside the signals' pipe and the pipe's watcher
+// is not running, a wait looks at the signals at least this often.
+constexpr int64_t kLongestBlindWaitNs = 500'000'000;
 // The smallest window: a quarter of the text mode's pixels, still readable.
 constexpr int kMinimumWidth = kTextWidthPx / 2;
 constexpr int kMinimumHeight = kTextHeightPx / 2;
@@ -65,12 +66,11 @@ int64_t CeilMs(int64_t ns) {
 
 WindowPlatform::WindowPlatform(const WindowOptions& options)
     : options_(options), pixels_(static_cast<size_t>(kTextWidthPx) * kTextHeightPx, 0) {
-  // Sound first, as in the terminal; a speaker that does not open ends SDL as a whole, so the
-  // video must come after it.
-  if (options.sound) audio_ = AudioSpeaker::Open();
-  // The game reads its signals itself; SDL's handlers would turn them into events. A waiting game
+  // The game reads its signals itself; SDL's handlers would turn them into events. Set before any
+  // part of SDL starts: the speaker starts its audio only with the first sound. A waiting game
   // keeps no screen awake.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (options.sound) audio_ = std::make_unique<AudioSpeaker>();
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The window's picture is drawn here and handed to the window's own surface (shared memory
   // with the X server): the picture is small and drawn only where it changes, so the window is
@@ -130,8 +130,7 @@ void WindowPlatform::Restore() {
     RemoveExitSignalHandlers();
     if (displayGone_) {
       // With its display gone, SDL would wait forever for the display's answer to closing the
-      // window, and the speaker's end closes SDL as a whole: the process ends now anyway, and
-      // takes the window and the device with it.
+      // window: the process ends now anyway, and takes the window and the device with it.
       window_ = nullptr;
       gKeptToTheEnd = audio_.release();
       CancelRestoreAtExit(this);
@@ -141,8 +140,9 @@ void WindowPlatform::Restore() {
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
-  // Last: the speaker ends SDL as a whole.
+  // The speaker ends only SDL's audio; what is left of SDL ends with the window.
   audio_.reset();
+  if (!displayGone_) SDL_Quit();
   CancelRestoreAtExit(this);
 }
 
@@ -274,15 +274,12 @@ void WindowPlatform::Handle(const SDL_Event& event) {
 }
 
 std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
-  const int64_t waitStartNs = MonotonicNs();
   bool polled = false;
   for (;;) {
     ThrowIfExitSignalled();
     if (!pending_.empty()) {
       const KeyCode key = pending_.front();
       pending_.pop_front();
-      // What follows a long wait is the game answering the key, often with a sound.
-      if (audio_ && audio_->Suspended()) audio_->Resume();
       return key;
     }
     const int64_t now = MonotonicNs();
@@ -298,15 +295,12 @@ std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
     const int64_t edge = NextBlinkEdgeNs(now - startNs_, HasBlinkingText(cells_), cursor_.visible);
     if (edge != kNoEdge) wakeNs = std::min(wakeNs, startNs_ + edge);
     if (displayFd_ < 0 && !(wake_ && wake_->running()))
-      wakeNs = std::min<int64_t>(wakeNs, now + int64_t{kLongestWaitMs} * 1'000'000);
-    // A wait without deadline lets the sound device go once it has lasted a second (it is
-    // woken for that), as soon as everything set has sounded.
-    if (deadlineNs == kForever && audio_ && !audio_->Suspended()) {
-      if (now - waitStartNs < kSuspendAudioAfterNs) {
-        wakeNs = std::min(wakeNs, waitStartNs + kSuspendAudioAfterNs);
-      } else if (!audio_->Suspend()) {
-        wakeNs = std::min(wakeNs, now + kSuspendRetryNs);
-      }
+      wakeNs = std::min(wakeNs, now + kLongestBlindWaitNs);
+    // The audio is let go a while after the last sound, wherever the game waits (the speaker
+    // says when); the wait wakes for that moment.
+    if (audio_) {
+      if (wakeNs - now >= kLetGoRoomNs) audio_->LetGoIfIdle(now);
+      if (const auto at = audio_->LetGoAtNs(); at && *at > now) wakeNs = std::min(wakeNs, *at);
     }
     const int timeoutMs =
         wakeNs == kForever
@@ -352,7 +346,8 @@ bool WindowPlatform::runProgram(const std::string& name) {
   const auto program =
       ChildProgram::Find(name, {options_.squarePixels ? "--window=square" : "--window"});
   if (!program) return false;
-  if (audio_) audio_->Suspend();
+  // The audio rests while the other program runs (it may run for long).
+  if (audio_) audio_->LetGo();
   SDL_HideWindow(window_);
   const bool started = program->RunAndWait();
   // Keys meant for the other program's window, or pressed meanwhile, are not the game's.
@@ -361,7 +356,6 @@ bool WindowPlatform::runProgram(const std::string& name) {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   Repaint(true);
-  if (audio_) audio_->Resume();
   return started;
 }
 
