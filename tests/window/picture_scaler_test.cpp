@@ -77,13 +77,13 @@ TEST(PictureScalerTest, ChangedTextRowsRedrawOnlyTheWindowRowsTheyReach) {
   for (int x = 0; x < kTextWidthPx; ++x)
     text[size_t{100} * kTextWidthPx + static_cast<size_t>(x)] = kWhite;
   std::vector<uint32_t> band = before;
-  const RowBand drawn = scaler.DrawRows(text, 100, 100, band);
+  const PixelRect drawn = scaler.DrawRect(text, {0, 100, kTextWidthPx, 1}, band);
   std::vector<uint32_t> whole(size_t{1440} * 1080, 0);
   scaler.DrawAll(text, whole);
   EXPECT_EQ(band, whole);  // the band drawn is all that changed
-  EXPECT_GE(drawn.first, 100 * 1080 / 400 - 3);
-  EXPECT_LE(drawn.first + drawn.count, 101 * 1080 / 400 + 3);
-  EXPECT_GE(drawn.count, 2);
+  EXPECT_GE(drawn.y, 100 * 1080 / 400 - 3);
+  EXPECT_LE(drawn.y + drawn.height, 101 * 1080 / 400 + 3);
+  EXPECT_GE(drawn.height, 2);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ void PictureScaler::Resize(int windowWidth, int windowHeight, bool squarePixels)
       std::all_of(columns_.begin(), columns_.end(), [](const Tap& t) { return t.weight == 0; });
 }
 
-void PictureScaler::DrawRow(std::span<const uint32_t> text, int y,
+void PictureScaler::DrawRow(std::span<const uint32_t> text, int y, int first, int last,
                             std::span<uint32_t> window) const {
   uint32_t* out = &window[static_cast<size_t>(y) * static_cast<size_t>(width_)];
   const int py = y - fit_.y;
@@ -59,17 +59,19 @@ void PictureScaler::DrawRow(std::span<const uint32_t> text, int y,
     std::fill(out, out + width_, kBlack);
     return;
   }
-  std::fill(out, out + fit_.x, kBlack);
-  std::fill(out + fit_.x + fit_.width, out + width_, kBlack);
+  if (first == 0 && last == fit_.width) {
+    std::fill(out, out + fit_.x, kBlack);
+    std::fill(out + fit_.x + fit_.width, out + width_, kBlack);
+  }
   const Tap& row = rows_[static_cast<size_t>(py)];
   const uint32_t* upper = &text[static_cast<size_t>(row.first) * kTextWidthPx];
   const uint32_t* lower = &text[static_cast<size_t>(row.second) * kTextWidthPx];
   uint32_t* place = out + fit_.x;
   if (sharpColumns_ && row.weight == 0) {
-    for (int x = 0; x < fit_.width; ++x) place[x] = upper[columns_[static_cast<size_t>(x)].first];
+    for (int x = first; x < last; ++x) place[x] = upper[columns_[static_cast<size_t>(x)].first];
     return;
   }
-  for (int x = 0; x < fit_.width; ++x) {
+  for (int x = first; x < last; ++x) {
     const Tap& column = columns_[static_cast<size_t>(x)];
     const uint32_t top = Mix(upper[column.first], upper[column.second], column.weight);
     if (row.weight == 0) {
@@ -83,24 +85,34 @@ void PictureScaler::DrawRow(std::span<const uint32_t> text, int y,
 
 void PictureScaler::DrawAll(std::span<const uint32_t> text, std::span<uint32_t> window) const {
   if (window.size() < static_cast<size_t>(width_) * static_cast<size_t>(height_)) return;
-  for (int y = 0; y < height_; ++y) DrawRow(text, y, window);
+  for (int y = 0; y < height_; ++y) DrawRow(text, y, 0, fit_.width, window);
 }
 
-RowBand PictureScaler::DrawRows(std::span<const uint32_t> text, int firstY, int lastY,
-                                std::span<uint32_t> window) const {
-  RowBand band;
-  if (window.size() < static_cast<size_t>(width_) * static_cast<size_t>(height_)) return band;
-  int first = -1;
-  int last = -1;
-  for (int py = 0; py < fit_.height; ++py) {
-    const Tap& row = rows_[static_cast<size_t>(py)];
-    if (row.second < firstY || row.first > lastY) continue;
-    if (first < 0) first = py;
-    last = py;
+std::pair<int, int> PictureScaler::Reached(const std::vector<Tap>& taps, int low, int high) {
+  // The taps run left to right (top to bottom): those that reach the range are one run.
+  const auto first = std::find_if(taps.begin(), taps.end(),
+                                  [&](const Tap& t) { return t.second >= low && t.first <= high; });
+  auto last = first;
+  while (last != taps.end() && last->first <= high) ++last;
+  return {static_cast<int>(first - taps.begin()), static_cast<int>(last - taps.begin())};
+}
+
+PixelRect PictureScaler::Reach(PixelRect text) const {
+  if (text.empty()) return {};
+  const auto [left, right] = Reached(columns_, text.x, text.x + text.width - 1);
+  const auto [top, bottom] = Reached(rows_, text.y, text.y + text.height - 1);
+  if (left >= right || top >= bottom) return {};
+  return {fit_.x + left, fit_.y + top, right - left, bottom - top};
+}
+
+PixelRect PictureScaler::DrawRect(std::span<const uint32_t> text, PixelRect changed,
+                                  std::span<uint32_t> window) const {
+  if (window.size() < static_cast<size_t>(width_) * static_cast<size_t>(height_)) return {};
+  const PixelRect reach = Reach(changed);
+  for (int y = reach.y; y < reach.y + reach.height; ++y) {
+    DrawRow(text, y, reach.x - fit_.x, reach.x - fit_.x + reach.width, window);
   }
-  if (first < 0) return band;
-  for (int py = first; py <= last; ++py) DrawRow(text, fit_.y + py, window);
-  return {fit_.y + first, last - first + 1};
+  return reach;
 }
 
 }  // namespace korvalen::console

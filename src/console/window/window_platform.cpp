@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -149,6 +150,7 @@ void WindowPlatform::Restore() {
 void WindowPlatform::show(const ScreenImage& cells, const CursorState& cursor) {
   cells_ = cells;
   cursor_ = cursor;
+  blinkingText_ = HasBlinkingText(cells_);
   Repaint(false);
 }
 
@@ -159,12 +161,18 @@ void WindowPlatform::Repaint(bool everything) {
   const bool cursorMoved = !(cursor_ == drawnCursor_) ||
                            (cursor_.visible && phases.cursorShown != drawnPhases_.cursorShown);
   everything = everything || !drawn_;
+  // Only the blink changed: the same cells, the same cursor.
+  const bool blinkOnly = !everything && cursor_ == drawnCursor_ && cells_ == drawnCells_;
   int firstRow = kRows;
   int lastRow = -1;
+  int firstColumn = kColumns;
+  int lastColumn = -1;
   auto draw = [&](int index) {
     RenderCell(cells_, index, cursor_, phases, pixels_);
     firstRow = std::min(firstRow, index / kColumns);
     lastRow = std::max(lastRow, index / kColumns);
+    firstColumn = std::min(firstColumn, index % kColumns);
+    lastColumn = std::max(lastColumn, index % kColumns);
   };
   for (int index = 0; index < kCellCount; ++index) {
     const ScreenCell& cell = cells_[static_cast<size_t>(index)];
@@ -189,10 +197,42 @@ void WindowPlatform::Repaint(bool everything) {
     Present();
     return;
   }
-  // Only the window rows that the changed text rows reach.
+  // Only the window pixels that the changed cells reach.
+  const PixelRect changed{firstColumn * kCellWidthPx, firstRow * kCellHeightPx,
+                          (lastColumn - firstColumn + 1) * kCellWidthPx,
+                          (lastRow - firstRow + 1) * kCellHeightPx};
   ++framesPresented_;
-  Show(scaler_.DrawRows(pixels_, firstRow * kCellHeightPx, (lastRow + 1) * kCellHeightPx - 1,
-                        frame_));
+  Show(blinkOnly ? DrawBlink(changed, phases) : scaler_.DrawRect(pixels_, changed, frame_));
+}
+
+PixelRect WindowPlatform::DrawBlink(PixelRect changed, BlinkPhases phases) {
+  // The copies hold for the cells and cursor they were made with (and the window's size, see
+  // Present); any other screen makes them all stale.
+  if (!(copiedCells_ == cells_) || !(copiedCursor_ == cursor_)) {
+    blinkCopies_.clear();
+    copiedCells_ = cells_;
+    copiedCursor_ = cursor_;
+  }
+  const PixelRect rect = scaler_.Reach(changed);
+  const size_t stride = static_cast<size_t>(scaler_.width());
+  auto row = [&](int y) {
+    return frame_.begin() +
+           static_cast<ptrdiff_t>(static_cast<size_t>(y) * stride + static_cast<size_t>(rect.x));
+  };
+  for (const BlinkCopy& copy : blinkCopies_) {
+    if (!(copy.phases == phases) || !(copy.rect == rect)) continue;
+    auto from = copy.pixels.begin();
+    for (int y = rect.y; y < rect.y + rect.height; ++y, from += rect.width)
+      std::copy(from, from + rect.width, row(y));
+    return rect;
+  }
+  scaler_.DrawRect(pixels_, changed, frame_);
+  BlinkCopy copy{phases, rect, {}};
+  copy.pixels.reserve(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height));
+  for (int y = rect.y; y < rect.y + rect.height; ++y)
+    copy.pixels.insert(copy.pixels.end(), row(y), row(y) + rect.width);
+  blinkCopies_.push_back(std::move(copy));
+  return rect;
 }
 
 void WindowPlatform::Present() {
@@ -201,34 +241,45 @@ void WindowPlatform::Present() {
   if (scaler_.width() != surface->w || scaler_.height() != surface->h || frame_.empty()) {
     scaler_.Resize(surface->w, surface->h, options_.squarePixels);
     frame_.assign(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h), 0);
+    blinkCopies_.clear();  // made for the old size
   }
   scaler_.DrawAll(pixels_, frame_);
   ++framesPresented_;
-  Show({0, scaler_.height()});
+  Show({0, 0, scaler_.width(), scaler_.height()});
 }
 
-void WindowPlatform::Show(RowBand band) {
-  if (band.count <= 0) return;
+void WindowPlatform::Show(PixelRect rect) {
+  if (rect.empty()) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr || surface->w != scaler_.width() || surface->h != scaler_.height()) {
     // The window changed its size since: drawn whole at the new one.
     if (surface != nullptr) Present();
     return;
   }
-  // The picture's pixels are 0xAARRGGBB; a surface of 0x00RRGGBB (X11's usual) takes them as
-  // they are, so the copy is a plain one.
-  const Uint32 format = surface->format->format == SDL_PIXELFORMAT_RGB888
-                            ? SDL_PIXELFORMAT_RGB888
-                            : SDL_PIXELFORMAT_ARGB8888;
-  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-      frame_.data(), scaler_.width(), scaler_.height(), 32,
-      scaler_.width() * static_cast<int>(sizeof(uint32_t)), format);
-  if (picture == nullptr) return;
-  SDL_Rect rows{0, band.first, scaler_.width(), band.count};
-  SDL_Rect to = rows;
-  SDL_BlitSurface(picture, &rows, surface, &to);
-  SDL_FreeSurface(picture);
-  SDL_UpdateWindowSurfaceRects(window_, &rows, 1);
+  SDL_Rect to{rect.x, rect.y, rect.width, rect.height};
+  const Uint32 format = surface->format->format;
+  if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+      !SDL_MUSTLOCK(surface)) {
+    // The picture's pixels are 0xAARRGGBB, as the surface's (X11's usual 0x00RRGGBB takes them as
+    // they are): copied row by row.
+    const size_t stride = static_cast<size_t>(scaler_.width());
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+      const uint32_t* from = &frame_[static_cast<size_t>(y) * stride + static_cast<size_t>(rect.x)];
+      auto* into = static_cast<uint8_t*>(surface->pixels) +
+                   static_cast<ptrdiff_t>(y) * surface->pitch +
+                   static_cast<ptrdiff_t>(rect.x) * static_cast<ptrdiff_t>(sizeof(uint32_t));
+      std::memcpy(into, from, static_cast<size_t>(rect.width) * sizeof(uint32_t));
+    }
+  } else {
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        frame_.data(), scaler_.width(), scaler_.height(), 32,
+        scaler_.width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+    if (picture == nullptr) return;
+    SDL_Rect from = to;
+    SDL_BlitSurface(picture, &from, surface, &to);
+    SDL_FreeSurface(picture);
+  }
+  SDL_UpdateWindowSurfaceRects(window_, &to, 1);
 }
 
 void WindowPlatform::ToggleFullScreen() {
@@ -253,7 +304,8 @@ void WindowPlatform::Handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
           // What the window shows is there already: only handed over again.
-          if (SDL_GetWindowSurface(window_) != nullptr) Show({0, scaler_.height()});
+          if (SDL_GetWindowSurface(window_) != nullptr)
+            Show({0, 0, scaler_.width(), scaler_.height()});
           break;
         default:
           break;
@@ -292,7 +344,7 @@ std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
       wakeNs = clock_.MonotonicNsAt(deadlineNs, now);
     }
     // The blink's next edge, when anything on the screen blinks.
-    const int64_t edge = NextBlinkEdgeNs(now - startNs_, HasBlinkingText(cells_), cursor_.visible);
+    const int64_t edge = NextBlinkEdgeNs(now - startNs_, blinkingText_, cursor_.visible);
     if (edge != kNoEdge) wakeNs = std::min(wakeNs, startNs_ + edge);
     if (displayFd_ < 0 && !(wake_ && wake_->running()))
       wakeNs = std::min(wakeNs, now + kLongestBlindWaitNs);
@@ -321,9 +373,13 @@ std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
 
 bool WindowPlatform::WaitForEvent(SDL_Event& event, int timeoutMs) {
   if (displayFd_ < 0) return SDL_WaitEventTimeout(&event, timeoutMs) == 1;
-  // Whatever the display already sent is taken first: the connection may hold nothing more.
-  SDL_PumpEvents();
-  if (SDL_PollEvent(&event) == 1) return true;
+  // Whatever the display already sent is taken first: the connection may hold nothing more. One
+  // look at the connection each (SDL_PollEvent would look again).
+  auto take = [&] {
+    SDL_PumpEvents();
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+  };
+  if (take()) return true;
   const int signals = SignalWakeFd();
   pollfd fds[2] = {{displayFd_, POLLIN, 0}, {signals, POLLIN, 0}};
   if (poll(fds, signals >= 0 ? 2 : 1, timeoutMs) < 0) return false;  // a signal: looked at next
@@ -333,8 +389,9 @@ bool WindowPlatform::WaitForEvent(SDL_Event& event, int timeoutMs) {
     throw SignalExit{SIGHUP};
   }
   if (fds[1].revents & POLLIN) DrainSignalWake();  // the flags are looked at next
-  SDL_PumpEvents();
-  return SDL_PollEvent(&event) == 1;
+  // Nothing came from the display (a blink's edge, a deadline, a signal): nothing to take.
+  if ((fds[0].revents & POLLIN) == 0) return false;
+  return take();
 }
 
 void WindowPlatform::speaker(uint32_t freqHz, int64_t atNs) {

@@ -68,8 +68,11 @@ class WindowPlatform final : public Platform {
   void Repaint(bool everything);
   // The whole window drawn again, at its size now.
   void Present();
-  // Window rows of the window's picture onto the window's surface, and shown.
-  void Show(RowBand band);
+  // A rectangle of the window's picture onto the window's surface, and shown.
+  void Show(PixelRect rect);
+  // The window's picture of a blink's phase, taken from the phase's copy when the window showed
+  // it before with the same cells, cursor and size; drawn (and kept) when not.
+  PixelRect DrawBlink(PixelRect changed, BlinkPhases phases);
   // One event: keys into pending_, the window's own events handled here.
   void Handle(const SDL_Event& event);
   void ToggleFullScreen();
@@ -102,6 +105,18 @@ class WindowPlatform final : public Platform {
   CursorState drawnCursor_{};
   BlinkPhases drawnPhases_{};
   bool drawn_ = false;
+  bool blinkingText_ = false;  // a cell of cells_ has its blink bit
+
+  // The window's pixels where the blink changes them, one copy for each phase shown since the
+  // cells, the cursor or the window's size last changed: a blink's edge is then a copy.
+  struct BlinkCopy {
+    BlinkPhases phases;
+    PixelRect rect;
+    std::vector<uint32_t> pixels;
+  };
+  std::vector<BlinkCopy> blinkCopies_;
+  ScreenImage copiedCells_{};
+  CursorState copiedCursor_{};
 };
 
 std::unique_ptr<Platform> MakeWindowPlatform(const WindowOptions& options = {});

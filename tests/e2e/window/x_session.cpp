@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -57,6 +58,22 @@ int RunToEnd(const std::vector<std::string>& argv, const std::string& display) {
   return StatusOf(raw).value_or(1);
 }
 
+// The displays Xvfb may take: :71 to :99, or those of KORVALEN_TEST_DISPLAYS ("81-89") on a
+// machine whose other work keeps displays of its own.
+std::pair<int, int> DisplayRange() {
+  int first = 71;
+  int last = 99;
+  if (const char* range = std::getenv("KORVALEN_TEST_DISPLAYS")) {
+    int a = 0;
+    int b = 0;
+    if (std::sscanf(range, "%d-%d", &a, &b) == 2 && a >= 0 && a <= b) {
+      first = a;
+      last = b;
+    }
+  }
+  return {first, last};
+}
+
 }  // namespace
 
 bool OnPath(const std::string& name) {
@@ -76,7 +93,8 @@ bool OnPath(const std::string& name) {
 
 XSession::XSession() {
   XSetErrorHandler(IgnoreErrors);
-  for (int number = 71; number < 100 && display_ == nullptr; ++number) {
+  const auto [first, last] = DisplayRange();
+  for (int number = first; number <= last && display_ == nullptr; ++number) {
     // Xvfb writes the display's number once it is ready, and nothing when the display is taken.
     int ready[2];
     if (pipe(ready) != 0) return;

@@ -31,8 +31,9 @@ bool OnPath(const std::string& name);
 
 class XSession {
  public:
-  // Starts Xvfb on the first free display from :71 on (a 1600x1200 screen of 24 bits) and
-  // connects to it; Ready() is false when it could not.
+  // Starts Xvfb on the first free display from :71 on (or in the range KORVALEN_TEST_DISPLAYS
+  // names, "81-89"; a 1600x1200 screen of 24 bits) and connects to it; Ready() is false when it
+  // could not.
   XSession();
   ~XSession();
   XSession(const XSession&) = delete;
