@@ -4,14 +4,17 @@
 #include "console/window/window_platform.h"
 
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "console/host/child_program.h"
 #include "console/host/exit_signals.h"
@@ -65,6 +68,85 @@ int64_t CeilMs(int64_t ns) {
 
 }  // namespace
 
+// A few cells' pixels sent to the X window as an image of its own, from the libX11 that SDL has
+// loaded already. SDL hands its surface over in shared memory and waits for the X server's answer
+// that it has taken it (a round trip, and a second wake-up); pixels sent with the request itself
+// need no answer. Only where the window's visual takes the picture's pixels as they are.
+struct WindowPlatform::XPut {
+  Display* display = nullptr;
+  Window window = 0;
+  GC gc = nullptr;
+  int depth = 0;
+  decltype(&XInitImage) initImage = nullptr;
+  decltype(&XPutImage) putImage = nullptr;
+  decltype(&XFlush) flush = nullptr;
+  decltype(&XFreeGC) freeGC = nullptr;
+
+  static std::unique_ptr<XPut> Open(Display* display, Window window) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (x11 == nullptr) return nullptr;
+    auto put = std::make_unique<XPut>();
+    auto find = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(x11, name));
+      return function != nullptr;
+    };
+    decltype(&XGetWindowAttributes) attributesOf = nullptr;
+    decltype(&XCreateGC) createGC = nullptr;
+    const bool found = find(attributesOf, "XGetWindowAttributes") && find(createGC, "XCreateGC") &&
+                       find(put->initImage, "XInitImage") && find(put->putImage, "XPutImage") &&
+                       find(put->flush, "XFlush") && find(put->freeGC, "XFreeGC");
+    // The handle only counted the library once more; SDL keeps it loaded.
+    dlclose(x11);
+    XWindowAttributes attributes{};
+    if (!found || attributesOf(display, window, &attributes) == 0) return nullptr;
+    const Visual* visual = attributes.visual;
+    // The same bits as SDL's own surface sends (a TrueColor or DirectColor visual alike).
+    if (visual == nullptr || visual->red_mask != 0xFF0000 || visual->green_mask != 0x00FF00 ||
+        visual->blue_mask != 0x0000FF || (attributes.depth != 24 && attributes.depth != 32)) {
+      return nullptr;
+    }
+    put->display = display;
+    put->window = window;
+    put->depth = attributes.depth;
+    put->gc = createGC(display, window, 0, nullptr);
+    if (put->gc == nullptr) return nullptr;
+    return put;
+  }
+
+  // A rectangle of the window's pixels (0xAARRGGBB), `stride` pixels a row from its top left.
+  bool Send(const uint32_t* first, size_t stride, PixelRect rect) const {
+    XImage image{};
+    image.width = rect.width;
+    image.height = rect.height;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(const_cast<uint32_t*>(first));
+    image.byte_order = LSBFirst;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = LSBFirst;
+    image.bitmap_pad = 32;
+    image.depth = depth;
+    image.bytes_per_line = static_cast<int>(stride * sizeof(uint32_t));
+    image.bits_per_pixel = 32;
+    image.red_mask = 0xFF0000;
+    image.green_mask = 0x00FF00;
+    image.blue_mask = 0x0000FF;
+    if (initImage(&image) == 0) return false;
+    putImage(display, window, gc, &image, 0, 0, rect.x, rect.y, static_cast<unsigned>(rect.width),
+             static_cast<unsigned>(rect.height));
+    flush(display);
+    return true;
+  }
+
+  void Close() {
+    if (gc != nullptr) freeGC(display, gc);
+    gc = nullptr;
+  }
+};
+
+WindowPlatform::~WindowPlatform() {
+  Restore();
+}
+
 WindowPlatform::WindowPlatform(const WindowOptions& options)
     : options_(options), pixels_(static_cast<size_t>(kTextWidthPx) * kTextHeightPx, 0) {
   // The game reads its signals itself; SDL's handlers would turn them into events. Set before any
@@ -110,6 +192,7 @@ WindowPlatform::WindowPlatform(const WindowOptions& options)
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     displayFd_ = ConnectionNumber(info.info.x11.display);
+    xPut_ = XPut::Open(info.info.x11.display, info.info.x11.window);
   }
   if (displayFd_ < 0) wake_ = std::make_unique<SignalWakeEvent>();
 
@@ -137,6 +220,8 @@ void WindowPlatform::Restore() {
       CancelRestoreAtExit(this);
       return;
     }
+    if (xPut_) xPut_->Close();
+    xPut_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -156,23 +241,63 @@ void WindowPlatform::show(const ScreenImage& cells, const CursorState& cursor) {
 
 void WindowPlatform::Repaint(bool everything) {
   const BlinkPhases phases = PhasesAt(PictureNs());
+  everything = everything || !drawn_;
+  // Only the blinking text changed (the same cells, the same cursor, and that one hidden): the
+  // phase comes from its copy when the window has shown it before.
+  const bool blinkOnly = !everything && cursor_ == drawnCursor_ && cells_ == drawnCells_;
+  const bool fromCopies = blinkOnly && !cursor_.visible;
+  if (fromCopies && phases.textShown == shownPhases_.textShown) {
+    shownPhases_ = phases;
+    return;
+  }
+  if (fromCopies && ShowBlinkCopy(phases.textShown)) {
+    shownPhases_ = phases;
+    ++framesPresented_;
+    return;
+  }
+  if (!everything && shownPhases_.textShown != drawnPhases_.textShown) {
+    // The window shows the blinking text's other phase (from a copy): the text picture is made
+    // what the window shows first, so that what changes from there is drawn.
+    const BlinkPhases shown{shownPhases_.textShown, drawnPhases_.cursorShown};
+    for (int index = 0; index < kCellCount; ++index) {
+      if ((drawnCells_[static_cast<size_t>(index)].attribute & kBlinkBit) != 0)
+        RenderCell(drawnCells_, index, drawnCursor_, shown, pixels_);
+    }
+    drawnPhases_ = shown;
+  }
   const bool textPhase = phases.textShown != drawnPhases_.textShown;
   // A hidden cursor has no phase to show.
   const bool cursorMoved = !(cursor_ == drawnCursor_) ||
                            (cursor_.visible && phases.cursorShown != drawnPhases_.cursorShown);
-  everything = everything || !drawn_;
-  // Only the blink changed: the same cells, the same cursor.
-  const bool blinkOnly = !everything && cursor_ == drawnCursor_ && cells_ == drawnCells_;
-  int firstRow = kRows;
-  int lastRow = -1;
-  int firstColumn = kColumns;
-  int lastColumn = -1;
+  // The text pixels that changed, left, top, right and bottom (included).
+  int left = kTextWidthPx;
+  int top = kTextHeightPx;
+  int right = -1;
+  int bottom = -1;
+  std::array<uint32_t, static_cast<size_t>(kCellWidthPx) * kCellHeightPx> was{};
   auto draw = [&](int index) {
+    const int x0 = index % kColumns * kCellWidthPx;
+    const int y0 = index / kColumns * kCellHeightPx;
+    auto at = [&](int x, int y) -> uint32_t& {
+      return pixels_[static_cast<size_t>(y0 + y) * kTextWidthPx + static_cast<size_t>(x0 + x)];
+    };
+    if (everything) {
+      RenderCell(cells_, index, cursor_, phases, pixels_);
+      return;
+    }
+    for (int y = 0; y < kCellHeightPx; ++y)
+      for (int x = 0; x < kCellWidthPx; ++x)
+        was[static_cast<size_t>(y * kCellWidthPx + x)] = at(x, y);
     RenderCell(cells_, index, cursor_, phases, pixels_);
-    firstRow = std::min(firstRow, index / kColumns);
-    lastRow = std::max(lastRow, index / kColumns);
-    firstColumn = std::min(firstColumn, index % kColumns);
-    lastColumn = std::max(lastColumn, index % kColumns);
+    for (int y = 0; y < kCellHeightPx; ++y) {
+      for (int x = 0; x < kCellWidthPx; ++x) {
+        if (at(x, y) == was[static_cast<size_t>(y * kCellWidthPx + x)]) continue;
+        left = std::min(left, x0 + x);
+        right = std::max(right, x0 + x);
+        top = std::min(top, y0 + y);
+        bottom = std::max(bottom, y0 + y);
+      }
+    }
   };
   for (int index = 0; index < kCellCount; ++index) {
     const ScreenCell& cell = cells_[static_cast<size_t>(index)];
@@ -191,21 +316,24 @@ void WindowPlatform::Repaint(bool everything) {
   drawnCells_ = cells_;
   drawnCursor_ = cursor_;
   drawnPhases_ = phases;
+  shownPhases_ = phases;
   drawn_ = true;
-  if (lastRow < 0) return;
   if (everything || frame_.empty()) {
     Present();
     return;
   }
-  // Only the window pixels that the changed cells reach.
-  const PixelRect changed{firstColumn * kCellWidthPx, firstRow * kCellHeightPx,
-                          (lastColumn - firstColumn + 1) * kCellWidthPx,
-                          (lastRow - firstRow + 1) * kCellHeightPx};
+  if (right < 0) return;  // drawn as it was
+  // Only the window pixels that the changed text pixels reach.
+  const PixelRect changed{left, top, right - left + 1, bottom - top + 1};
   ++framesPresented_;
-  Show(blinkOnly ? DrawBlink(changed, phases) : scaler_.DrawRect(pixels_, changed, frame_));
+  if (fromCopies) {
+    KeepBlinkCopy(changed, phases.textShown);
+  } else {
+    Show(scaler_.DrawRect(pixels_, changed, frame_), blinkOnly);
+  }
 }
 
-PixelRect WindowPlatform::DrawBlink(PixelRect changed, BlinkPhases phases) {
+bool WindowPlatform::ShowBlinkCopy(bool textShown) {
   // The copies hold for the cells and cursor they were made with (and the window's size, see
   // Present); any other screen makes them all stale.
   if (!(copiedCells_ == cells_) || !(copiedCursor_ == cursor_)) {
@@ -213,26 +341,29 @@ PixelRect WindowPlatform::DrawBlink(PixelRect changed, BlinkPhases phases) {
     copiedCells_ = cells_;
     copiedCursor_ = cursor_;
   }
-  const PixelRect rect = scaler_.Reach(changed);
-  const size_t stride = static_cast<size_t>(scaler_.width());
-  auto row = [&](int y) {
-    return frame_.begin() +
-           static_cast<ptrdiff_t>(static_cast<size_t>(y) * stride + static_cast<size_t>(rect.x));
-  };
   for (const BlinkCopy& copy : blinkCopies_) {
-    if (!(copy.phases == phases) || !(copy.rect == rect)) continue;
-    auto from = copy.pixels.begin();
-    for (int y = rect.y; y < rect.y + rect.height; ++y, from += rect.width)
-      std::copy(from, from + rect.width, row(y));
-    return rect;
+    if (copy.textShown != textShown) continue;
+    Show(copy.rect, copy.pixels.data(), static_cast<size_t>(copy.rect.width), true);
+    return true;
   }
-  scaler_.DrawRect(pixels_, changed, frame_);
-  BlinkCopy copy{phases, rect, {}};
+  return false;
+}
+
+void WindowPlatform::KeepBlinkCopy(PixelRect changed, bool textShown) {
+  // Drawn from the other phase, the pixels that changed are all those the blink changes.
+  const PixelRect rect = scaler_.DrawRect(pixels_, changed, frame_);
+  if (rect.empty()) return;
+  BlinkCopy copy{textShown, rect, {}};
   copy.pixels.reserve(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height));
-  for (int y = rect.y; y < rect.y + rect.height; ++y)
-    copy.pixels.insert(copy.pixels.end(), row(y), row(y) + rect.width);
+  const size_t stride = static_cast<size_t>(scaler_.width());
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    const auto from = frame_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y) * stride +
+                                                              static_cast<size_t>(rect.x));
+    copy.pixels.insert(copy.pixels.end(), from, from + rect.width);
+  }
   blinkCopies_.push_back(std::move(copy));
-  return rect;
+  const BlinkCopy& kept = blinkCopies_.back();
+  Show(kept.rect, kept.pixels.data(), static_cast<size_t>(rect.width), true);
 }
 
 void WindowPlatform::Present() {
@@ -244,11 +375,19 @@ void WindowPlatform::Present() {
     blinkCopies_.clear();  // made for the old size
   }
   scaler_.DrawAll(pixels_, frame_);
+  shownPhases_ = drawnPhases_;
   ++framesPresented_;
   Show({0, 0, scaler_.width(), scaler_.height()});
 }
 
-void WindowPlatform::Show(PixelRect rect) {
+void WindowPlatform::Show(PixelRect rect, bool small) {
+  if (rect.empty()) return;
+  const size_t stride = static_cast<size_t>(scaler_.width());
+  Show(rect, &frame_[static_cast<size_t>(rect.y) * stride + static_cast<size_t>(rect.x)], stride,
+       small);
+}
+
+void WindowPlatform::Show(PixelRect rect, const uint32_t* first, size_t stride, bool small) {
   if (rect.empty()) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr || surface->w != scaler_.width() || surface->h != scaler_.height()) {
@@ -258,27 +397,28 @@ void WindowPlatform::Show(PixelRect rect) {
   }
   SDL_Rect to{rect.x, rect.y, rect.width, rect.height};
   const Uint32 format = surface->format->format;
-  if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
-      !SDL_MUSTLOCK(surface)) {
+  const bool plain = (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+                     !SDL_MUSTLOCK(surface);
+  if (plain) {
     // The picture's pixels are 0xAARRGGBB, as the surface's (X11's usual 0x00RRGGBB takes them as
     // they are): copied row by row.
-    const size_t stride = static_cast<size_t>(scaler_.width());
-    for (int y = rect.y; y < rect.y + rect.height; ++y) {
-      const uint32_t* from = &frame_[static_cast<size_t>(y) * stride + static_cast<size_t>(rect.x)];
+    for (int y = 0; y < rect.height; ++y) {
       auto* into = static_cast<uint8_t*>(surface->pixels) +
-                   static_cast<ptrdiff_t>(y) * surface->pitch +
+                   static_cast<ptrdiff_t>(rect.y + y) * surface->pitch +
                    static_cast<ptrdiff_t>(rect.x) * static_cast<ptrdiff_t>(sizeof(uint32_t));
-      std::memcpy(into, from, static_cast<size_t>(rect.width) * sizeof(uint32_t));
+      std::memcpy(into, first + static_cast<size_t>(y) * stride,
+                  static_cast<size_t>(rect.width) * sizeof(uint32_t));
     }
   } else {
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-        frame_.data(), scaler_.width(), scaler_.height(), 32,
-        scaler_.width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+        const_cast<uint32_t*>(first), rect.width, rect.height, 32,
+        static_cast<int>(stride * sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888);
     if (picture == nullptr) return;
-    SDL_Rect from = to;
-    SDL_BlitSurface(picture, &from, surface, &to);
+    SDL_BlitSurface(picture, nullptr, surface, &to);
     SDL_FreeSurface(picture);
   }
+  // The surface holds the picture all the same, for SDL's own updates of the whole window.
+  if (small && plain && xPut_ && xPut_->Send(first, stride, rect)) return;
   SDL_UpdateWindowSurfaceRects(window_, &to, 1);
 }
 
@@ -303,9 +443,14 @@ void WindowPlatform::Handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-          // What the window shows is there already: only handed over again.
-          if (SDL_GetWindowSurface(window_) != nullptr)
-            Show({0, 0, scaler_.width(), scaler_.height()});
+          // What the window shows is there already (in its surface): only handed over again.
+          if (SDL_Surface* surface = SDL_GetWindowSurface(window_); surface != nullptr) {
+            if (surface->w != scaler_.width() || surface->h != scaler_.height()) {
+              Present();
+            } else {
+              SDL_UpdateWindowSurface(window_);
+            }
+          }
           break;
         default:
           break;
@@ -367,7 +512,7 @@ std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
       pending_.insert(pending_.end(), keys.begin(), keys.end());
     }
     // A blink's edge: only the blinking cells and the cursor are drawn again.
-    if (!(PhasesAt(PictureNs()) == drawnPhases_)) Repaint(false);
+    if (!(PhasesAt(PictureNs()) == shownPhases_)) Repaint(false);
   }
 }
 

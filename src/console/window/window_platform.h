@@ -41,7 +41,7 @@ struct WindowOptions {
 class WindowPlatform final : public Platform {
  public:
   explicit WindowPlatform(const WindowOptions& options);
-  ~WindowPlatform() override { Restore(); }
+  ~WindowPlatform() override;
   WindowPlatform(const WindowPlatform&) = delete;
   WindowPlatform& operator=(const WindowPlatform&) = delete;
 
@@ -69,10 +69,16 @@ class WindowPlatform final : public Platform {
   // The whole window drawn again, at its size now.
   void Present();
   // A rectangle of the window's picture onto the window's surface, and shown.
-  void Show(PixelRect rect);
-  // The window's picture of a blink's phase, taken from the phase's copy when the window showed
-  // it before with the same cells, cursor and size; drawn (and kept) when not.
-  PixelRect DrawBlink(PixelRect changed, BlinkPhases phases);
+  void Show(PixelRect rect, bool small = false);
+  // The same from pixels kept elsewhere, `stride` pixels a row from the rectangle's top left
+  // (`small`: a few cells, sent to the X server straight where the window is on one).
+  void Show(PixelRect rect, const uint32_t* first, size_t stride, bool small);
+  // Shows the blinking text's phase from its copy, where the window showed it before with the
+  // same cells, cursor and size; false when there is none.
+  bool ShowBlinkCopy(bool textShown);
+  // Draws and shows the window pixels that the text pixels `changed` reach, all that the blink
+  // changes, and keeps them as the phase's copy.
+  void KeepBlinkCopy(PixelRect changed, bool textShown);
   // One event: keys into pending_, the window's own events handled here.
   void Handle(const SDL_Event& event);
   void ToggleFullScreen();
@@ -87,7 +93,9 @@ class WindowPlatform final : public Platform {
   PictureScaler scaler_;
   std::vector<uint32_t> frame_;  // the window's picture, as large as the window
   int displayFd_ = -1;           // the X display's connection, where the window is on one
-  bool displayGone_ = false;     // its connection broke: SDL must not wait for it any more
+  struct XPut;                   // sends pixels to the X window without waiting for an answer
+  std::unique_ptr<XPut> xPut_;
+  bool displayGone_ = false;  // its connection broke: SDL must not wait for it any more
   std::unique_ptr<SignalWakeEvent> wake_;
   bool fullScreen_ = false;
   int framesPresented_ = 0;
@@ -104,13 +112,15 @@ class WindowPlatform final : public Platform {
   ScreenImage drawnCells_{};
   CursorState drawnCursor_{};
   BlinkPhases drawnPhases_{};
+  BlinkPhases shownPhases_{};  // what the window shows: the text picture's or a copy's
   bool drawn_ = false;
   bool blinkingText_ = false;  // a cell of cells_ has its blink bit
 
-  // The window's pixels where the blink changes them, one copy for each phase shown since the
-  // cells, the cursor or the window's size last changed: a blink's edge is then a copy.
+  // The window's pixels where blinking text changes them (the cursor hidden), one copy for each
+  // phase shown since the cells, the cursor or the window's size last changed: a blink's edge is
+  // then a copy.
   struct BlinkCopy {
-    BlinkPhases phases;
+    bool textShown;
     PixelRect rect;
     std::vector<uint32_t> pixels;
   };
