@@ -86,5 +86,38 @@ TEST(PictureScalerTest, ChangedTextRowsRedrawOnlyTheWindowRowsTheyReach) {
   EXPECT_GE(drawn.height, 2);
 }
 
+TEST(PictureScalerTest, AChangedCellRedrawsOnlyTheWindowPixelsItReaches) {
+  struct Case {
+    int width, height;
+    bool square;
+  };
+  for (const Case size : {Case{1440, 800, true}, Case{1440, 1080, false}, Case{1000, 700, false}}) {
+    std::vector<uint32_t> text = TwoHalves();
+    PictureScaler scaler;
+    scaler.Resize(size.width, size.height, size.square);
+    const size_t pixels = static_cast<size_t>(size.width) * static_cast<size_t>(size.height);
+    std::vector<uint32_t> drawn(pixels, 0);
+    scaler.DrawAll(text, drawn);
+    // One cell on the black half (row 10, column 20) turns white.
+    const PixelRect cell{20 * kCellWidthPx, 10 * kCellHeightPx, kCellWidthPx, kCellHeightPx};
+    for (int y = cell.y; y < cell.y + cell.height; ++y) {
+      for (int x = cell.x; x < cell.x + cell.width; ++x)
+        text[static_cast<size_t>(y) * kTextWidthPx + static_cast<size_t>(x)] = kWhite;
+    }
+    const PixelRect rect = scaler.DrawRect(text, cell, drawn);
+    std::vector<uint32_t> whole(pixels, 0);
+    scaler.DrawAll(text, whole);
+    EXPECT_EQ(drawn, whole) << size.width << "x" << size.height;
+    // The rectangle is the cell's place, give or take the pixel the smooth step mixes in.
+    const PictureFit& fit = scaler.fit();
+    const double sx = static_cast<double>(fit.width) / kTextWidthPx;
+    const double sy = static_cast<double>(fit.height) / kTextHeightPx;
+    EXPECT_NEAR(rect.x, fit.x + cell.x * sx, 2) << size.width;
+    EXPECT_NEAR(rect.width, cell.width * sx, 3) << size.width;
+    EXPECT_NEAR(rect.y, fit.y + cell.y * sy, 2) << size.width;
+    EXPECT_NEAR(rect.height, cell.height * sy, 3) << size.width;
+  }
+}
+
 }  // namespace
 }  // namespace korvalen::console

@@ -179,6 +179,29 @@ TEST_F(WindowPlatformTest, ABlinkingCellShowsBothPhasesAndOthersStay) {
   EXPECT_TRUE(Within([&] { return window[blinking] == kWhite; }));
 }
 
+TEST_F(WindowPlatformTest, ACellChangedInABlinkingLineShowsAtOnceAndAtEveryEdgeAfter) {
+  for (int column = 3; column <= 8; ++column) Put(2, column, 0xDB, 0x8F);  // blinking white
+  Open();
+  const BlinkPhases shown{true, true};
+  const BlinkPhases hidden{false, true};
+  // Both phases drawn once, then the hidden one shown again from what the window kept of it.
+  for (const BlinkPhases phases : {hidden, shown, hidden}) {
+    ASSERT_TRUE(Within([&] { return window == Expected(phases); }));
+  }
+  // Past the next edge without a wait that would draw it: the line is shown by now, and the
+  // window still hides it. A cell in the line turns steady red, another blinks in green.
+  std::this_thread::sleep_for(340ms);
+  Put(2, 5, 0xDB, 0x0C);
+  Put(2, 6, 'G', 0x8A);
+  platform->show(cells, cursor);
+  Frame();
+  EXPECT_EQ(window, Expected(shown));
+  // At every edge after, both phases with the new cells, nothing of the old line.
+  for (const BlinkPhases phases : {hidden, shown, hidden}) {
+    EXPECT_TRUE(Within([&] { return window == Expected(phases); }));
+  }
+}
+
 TEST_F(WindowPlatformTest, BothCursorShapesBlinkAtTheirPlace) {
   Put(5, 5, ' ', 0x07);
   cursor = {.row = 5, .column = 5, .visible = true, .firstScanLine = 6, .lastScanLine = 7};
