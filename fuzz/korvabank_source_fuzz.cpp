@@ -50,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes = BankBytes(source.questions);
   if (bytes.size() != 2 + source.questions.size() * 205) std::abort();
   const Bank bank = ReadBank(bytes, "fuzz.ans");
+  // A file of no questions, or of more than a bank may hold, is no bank: told, never read as one.
+  const bool aBank = !source.questions.empty() && source.questions.size() <= 600;
+  if (!aBank) {
+    if (bank.problems.empty() || !bank.questions.empty()) std::abort();
+    return 0;
+  }
   if (!bank.problems.empty() || !SameTexts(bank.questions, source.questions)) std::abort();
 
   const std::string dump = DumpSource(bank.questions);

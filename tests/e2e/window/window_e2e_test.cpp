@@ -38,20 +38,6 @@ constexpr int kClockSpeed = 4;
 constexpr const char* kTitle = "Korvalen";
 constexpr const char* kManualTitle = "Korvalen manual";
 
-std::string Padded(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
-void AppendLe16(std::string& out, uint16_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>(v >> 8);
-}
-void AppendLe32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // A bank whose right answer always reads "Right", so the test can read it off the screen.
 std::string TestBank() {
   std::string bytes;

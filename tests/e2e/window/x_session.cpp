@@ -98,7 +98,9 @@ XSession::XSession() {
     // Xvfb writes the display's number once it is ready, and nothing when the display is taken.
     int ready[2];
     if (pipe(ready) != 0) return;
-    const std::string name = ":" + std::to_string(number);
+    // Appended, not summed: GCC 12 warns falsely (-Wrestrict, its bug 105329) on ":" + a string.
+    std::string name = ":";
+    name += std::to_string(number);
     const pid_t pid = fork();
     if (pid == 0) {
       close(ready[0]);
