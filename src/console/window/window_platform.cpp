@@ -287,11 +287,12 @@ void WindowPlatform::Repaint(bool everything) {
     }
     for (int y = 0; y < kCellHeightPx; ++y)
       for (int x = 0; x < kCellWidthPx; ++x)
-        was[static_cast<size_t>(y * kCellWidthPx + x)] = at(x, y);
+        was[static_cast<size_t>(y) * kCellWidthPx + static_cast<size_t>(x)] = at(x, y);
     RenderCell(cells_, index, cursor_, phases, pixels_);
     for (int y = 0; y < kCellHeightPx; ++y) {
       for (int x = 0; x < kCellWidthPx; ++x) {
-        if (at(x, y) == was[static_cast<size_t>(y * kCellWidthPx + x)]) continue;
+        if (at(x, y) == was[static_cast<size_t>(y) * kCellWidthPx + static_cast<size_t>(x)])
+          continue;
         left = std::min(left, x0 + x);
         right = std::max(right, x0 + x);
         top = std::min(top, y0 + y);
