@@ -61,6 +61,8 @@ Size FirstSize(bool squarePixels) {
 // A speaker that cannot be closed (its display gone, see Restore) stays here to the end of the
 // process, which takes it with it.
 AudioSpeaker* gKeptToTheEnd = nullptr;
+// Likewise the drawing context of the window's direct updates.
+void* gDrawingKeptToTheEnd = nullptr;
 
 int64_t CeilMs(int64_t ns) {
   return (ns + 999'999) / 1'000'000;
@@ -217,6 +219,7 @@ void WindowPlatform::Restore() {
       // window: the process ends now anyway, and takes the window and the device with it.
       window_ = nullptr;
       gKeptToTheEnd = audio_.release();
+      gDrawingKeptToTheEnd = xPut_.release();  // no display is left to free its context with
       CancelRestoreAtExit(this);
       return;
     }
