@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 namespace korvalen::console {
@@ -89,6 +90,32 @@ TEST_F(AudioSpeakerTest, LetGoNowWaitsOnlyForTheLastSoundToFade) {
   while (!speaker.LetGo() && std::chrono::steady_clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(speaker.Held());
+}
+
+TEST_F(AudioSpeakerTest, AWaitWakesToLetGoAndOnlyAWaitWithRoomLetsGo) {
+  AudioSpeaker speaker;
+  constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
+  const int64_t off = MonotonicNs();
+  speaker.Set(400, off - 1'000'000);
+  speaker.Set(0, off);
+  const int64_t due = off + AudioSpeaker::kKeepNs;
+  // Before the keep time is up: a long wait wakes when it is, a shorter one keeps its own limit.
+  EXPECT_EQ(speaker.RestDuringWait(off, kNoLimit), due);
+  EXPECT_EQ(speaker.RestDuringWait(off, off + 50'000'000), off + 50'000'000);
+  EXPECT_TRUE(speaker.Held());
+  // Once due, a wait of a few milliseconds leaves the audio be: letting go could make it late.
+  EXPECT_EQ(speaker.RestDuringWait(due, due + 5'000'000), due + 5'000'000);
+  EXPECT_TRUE(speaker.Held());
+  // A wait with room lets it go (as soon as the last sound has faded out).
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int64_t at = due;
+  while (speaker.Held() && std::chrono::steady_clock::now() < giveUp) {
+    speaker.RestDuringWait(at, kNoLimit);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    at += 5'000'000;
+  }
+  EXPECT_FALSE(speaker.Held());
+  EXPECT_EQ(speaker.RestDuringWait(at, kNoLimit), kNoLimit);
 }
 
 TEST_F(AudioSpeakerTest, WithoutADeviceItStaysSilentAndIsNotTriedAgain) {

@@ -161,6 +161,15 @@ bool AudioSpeaker::LetGo() {
   return true;
 }
 
+int64_t AudioSpeaker::RestDuringWait(int64_t nowNs, int64_t untilNs) {
+  // Letting go waits for the audio threads to end: a wait shorter than this does not do it.
+  constexpr int64_t kLetGoRoomNs = 20'000'000;
+  if (untilNs - nowNs >= kLetGoRoomNs) LetGoIfIdle(nowNs);
+  // One that is due already goes at the next wait with room.
+  const std::optional<int64_t> at = LetGoAtNs();
+  return at && *at > nowNs ? std::min(untilNs, *at) : untilNs;
+}
+
 bool AudioSpeaker::Held() const {
   return impl_->device != 0;
 }

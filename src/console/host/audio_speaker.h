@@ -45,6 +45,11 @@ class AudioSpeaker {
   // Lets it go now, however recent the last sound, once everything set has faded out (false until
   // then): for a while in which the game cannot sound, such as another program running.
   bool LetGo();
+  // For a wait that would otherwise sleep until untilNs (CLOCK_MONOTONIC; INT64_MAX for no limit),
+  // the way every platform waits: lets the audio go when that is due and the wait has room for it
+  // (letting go takes a few milliseconds, which must never make a pause end late), and returns
+  // when the wait must wake at the latest, so that the audio goes in time.
+  int64_t RestDuringWait(int64_t nowNs, int64_t untilNs);
   // Whether the audio runs: SDL's audio subsystem started and a device open.
   bool Held() const;
 

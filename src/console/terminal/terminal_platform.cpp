@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -59,10 +60,6 @@ constexpr int kEndOfInputErrors = 50;
 // game stands in the middle of that part of it.
 constexpr int kLargestRows = 500;
 constexpr int kLargestColumns = 1000;
-// Letting the audio go waits for its threads to end (a few milliseconds): it is done only at the
-// start of a wait with at least this much time left, so that no pause ends late for it.
-constexpr int kLetGoRoomMs = 20;
-
 // Adds the terminal's sequence for a capability to the bytes that put the terminal back.
 void AppendCapability(const char* name) {
   const char* s = tigetstr(name);
@@ -650,13 +647,11 @@ TerminalPlatform::Read TerminalPlatform::ReadTerminal(int waitMs) {
 int TerminalPlatform::AudioRest(int waitMs) {
   if (!audio_) return waitMs;
   const int64_t now = MonotonicNs();
-  if (waitMs < 0 || waitMs >= kLetGoRoomMs) audio_->LetGoIfIdle(now);
-  // Wake to let it go when the time comes; one that is due already goes at the next wait with room.
-  const std::optional<int64_t> at = audio_->LetGoAtNs();
-  if (!at || *at <= now) return waitMs;
-  const int64_t ms = (*at - now + 999'999) / 1'000'000;
-  const int untilLetGo = static_cast<int>(std::min<int64_t>(ms, INT_MAX / 2));
-  return waitMs < 0 ? untilLetGo : std::min(waitMs, untilLetGo);
+  const int64_t until =
+      waitMs < 0 ? std::numeric_limits<int64_t>::max() : now + int64_t{waitMs} * 1'000'000;
+  const int64_t wake = audio_->RestDuringWait(now, until);
+  if (wake == until) return waitMs;
+  return static_cast<int>(std::min<int64_t>((wake - now + 999'999) / 1'000'000, INT_MAX / 2));
 }
 
 std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {

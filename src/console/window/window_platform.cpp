@@ -28,9 +28,6 @@ namespace korvalen::console {
 
 namespace {
 
-// Letting the audio go waits for its threads to end (a few milliseconds), so only a wait with at
-// least this much room does it, and a pause never ends late for it (as in the terminal).
-constexpr int64_t kLetGoRoomNs = 20'000'000;
 // Where no connection to the display can be polled beside the signals' pipe and the pipe's watcher
 // is not running, a wait looks at the signals at least this often.
 constexpr int64_t kLongestBlindWaitNs = 500'000'000;
@@ -499,10 +496,7 @@ std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
       wakeNs = std::min(wakeNs, now + kLongestBlindWaitNs);
     // The audio is let go a while after the last sound, wherever the game waits (the speaker
     // says when); the wait wakes for that moment.
-    if (audio_) {
-      if (wakeNs - now >= kLetGoRoomNs) audio_->LetGoIfIdle(now);
-      if (const auto at = audio_->LetGoAtNs(); at && *at > now) wakeNs = std::min(wakeNs, *at);
-    }
+    if (audio_) wakeNs = audio_->RestDuringWait(now, wakeNs);
     const int timeoutMs =
         wakeNs == kForever
             ? -1
