@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "console/executable_dir.h"
+
 namespace korvalen::console {
 namespace {
 

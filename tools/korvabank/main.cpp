@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bank_source.h"
+#include "console/executable_dir.h"
 #include "console/printable_text.h"
 
 namespace {
@@ -17,10 +18,11 @@ namespace {
 // then in the build.
 std::vector<std::filesystem::path> GameFileFolders(const char* argv0) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) self = fs::absolute(argv0, ec);
-  const fs::path here = self.parent_path();
+  fs::path here = korvalen::console::ExecutableDir();
+  if (here.empty()) {
+    std::error_code ec;
+    here = fs::absolute(argv0, ec).parent_path();
+  }
   std::vector<fs::path> folders;
 #ifdef KORVALEN_INSTALLED_GAME_FILES
   folders.push_back((here / KORVALEN_INSTALLED_GAME_FILES).lexically_normal());

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "console/executable_dir.h"
 #include "console/host/exit_signals.h"
 #include "console/host/program_path.h"
 #include "console/host/signal_wake.h"

@@ -15,7 +15,4 @@ namespace korvalen::console {
 std::optional<std::string> FindProgram(const std::string& name, const std::string& exeDir,
                                        const char* pathList);
 
-// The folder of the running executable (from /proc/self/exe), or "" when it cannot be told.
-std::string ExecutableDir();
-
 }  // namespace korvalen::console

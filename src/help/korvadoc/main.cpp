@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "console/console.h"
+#include "console/executable_dir.h"
 #include "console/printable_text.h"
 #include "console/program_end.h"
 #include "console/terminal/terminal_platform.h"
@@ -21,12 +22,6 @@
 #endif
 
 namespace {
-
-std::filesystem::path ProgramDir() {
-  std::error_code error;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path() : exe.parent_path();
-}
 
 std::filesystem::path CurrentDir() {
   std::error_code error;
@@ -72,7 +67,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (argc == 2) given = argv[1];
-  const auto candidates = kd::ManualCandidates(given, CurrentDir(), ProgramDir());
+  const auto candidates = kd::ManualCandidates(given, CurrentDir(), con::ExecutableDir());
 
   int status = 0;
   try {
