@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "figures.h"
-#include "game/game_loop.h"
-#include "game/startup.h"
+#include "game/play/game_loop.h"
+#include "game/play/startup.h"
 #include "support/scripted_player.h"
 
 namespace korvalen::bench {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The delay from a tone's start to its first samples in the audio stream, measured on the game's
-// own speaker (AudioSpeaker of console/host) on SDL's disk driver, which takes buffers in real time
+// own speaker (AudioSpeaker of platforms/speaker) on SDL's disk driver, which takes buffers in real time
 // as a sound card does and writes them to a file, or on its dummy driver, which takes them in real
 // time and throws them away. (These machines have no sound card.)
 //
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "console/host/audio_speaker.h"
+#include "platforms/speaker/audio_speaker.h"
 #include "figures.h"
 
 namespace korvalen::bench {

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/window/picture_fit.h"
+#include "platforms/vga/picture_fit.h"
 #include "figures.h"
 #include "game_folder.h"
 #include "window/window_screen.h"

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "console/program_end.h"
-#include "console/virtual_platform.h"
-#include "game/startup.h"
-#include "questions/question_bank.h"
+#include "platforms/virtual/virtual_platform.h"
+#include "game/play/startup.h"
+#include "game/questions/question_bank.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "results/high_scores.h"
+#include "game/results/high_scores.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvalen;

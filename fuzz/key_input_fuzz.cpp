@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "console/terminal/key_decoder.h"
+#include "platforms/terminal/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvalen::console;

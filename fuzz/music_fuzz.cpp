@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/ticks.h"
-#include "console/virtual_platform.h"
+#include "platforms/virtual/virtual_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvalen::console;

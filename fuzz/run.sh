@@ -16,8 +16,8 @@ cd "$(dirname "$0")/.."
 
 all_targets=(high_score_file_fuzz question_files_fuzz screen_image_fuzz music_fuzz utf8_fuzz
              korvabank_source_fuzz korvabank_dump_fuzz)
-[ -f src/game/startup.cpp ] && all_targets+=(command_line_fuzz)
-[ -f src/console/terminal/key_decoder.cpp ] && all_targets+=(key_input_fuzz)
+[ -f src/game/play/startup.cpp ] && all_targets+=(command_line_fuzz)
+[ -f src/platforms/terminal/key_decoder.cpp ] && all_targets+=(key_input_fuzz)
 
 mode=fuzz
 seconds=60

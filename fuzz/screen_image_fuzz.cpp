@@ -9,8 +9,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/files.h"
-#include "console/virtual_platform.h"
+#include "files/files.h"
+#include "platforms/virtual/virtual_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvalen::console;

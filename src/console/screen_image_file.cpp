@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "console/console.h"
-#include "console/files.h"
+#include "files/files.h"
 #include "console/program_end.h"
 
 namespace korvalen::console {

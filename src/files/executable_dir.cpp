@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/executable_dir.h"
+#include "files/executable_dir.h"
 
 #include <unistd.h>
 

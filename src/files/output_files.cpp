@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/output_files.h"
+#include "files/output_files.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace korvalen::console {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace korvalen::console {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace korvalen::console {
 namespace {

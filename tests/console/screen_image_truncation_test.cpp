@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/files.h"
+#include "files/files.h"
 #include "console/program_end.h"
 #include "support/memory_cap.h"
 

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
-#include "console/virtual_platform.h"
+#include "platforms/virtual/virtual_platform.h"
 
 namespace korvalen::console {
 namespace {

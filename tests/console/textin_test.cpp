@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/virtual_platform.h"
+#include "platforms/virtual/virtual_platform.h"
 
 namespace korvalen::console {
 namespace {

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "game_session.h"
 #include "pty_harness.h"
-#include "results/high_scores.h"
+#include "game/results/high_scores.h"
 
 namespace korvalen::e2e {
 namespace {

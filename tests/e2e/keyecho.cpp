@@ -18,7 +18,7 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
-#include "console/terminal/terminal_platform.h"
+#include "platforms/terminal/terminal_platform.h"
 
 using namespace korvalen::console;
 

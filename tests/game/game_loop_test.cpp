@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whole games on the virtual platform, played by a scripted player who reacts to the screen.
-#include "game/game_loop.h"
+#include "game/play/game_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "console/program_end.h"
-#include "game/startup.h"
-#include "questions/question_bank.h"
+#include "game/play/startup.h"
+#include "game/questions/question_bank.h"
 #include "support/fixture_game.h"
 #include "support/scripted_player.h"
 

@@ -7,10 +7,10 @@
 
 #include "console/console.h"
 #include "console/textin.h"
-#include "console/virtual_platform.h"
-#include "game/base/game_state.h"
-#include "game/base/sound_cues.h"
-#include "help/trivhelp.h"
+#include "platforms/virtual/virtual_platform.h"
+#include "game/core/game_state.h"
+#include "game/core/sound_cues.h"
+#include "game/help/trivhelp.h"
 
 namespace korvalen {
 namespace {

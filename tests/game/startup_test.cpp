@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/startup.h"
+#include "game/play/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/program_end.h"
-#include "console/virtual_platform.h"
+#include "platforms/virtual/virtual_platform.h"
 #include "questions/bank_fixture.h"
-#include "questions/question_bank.h"
+#include "game/questions/question_bank.h"
 
 namespace korvalen {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "help/korvadoc.h"
+#include "game/help/korvadoc.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/virtual_platform.h"
+#include "platforms/virtual/virtual_platform.h"
 
 namespace korvalen::korvadoc {
 namespace {

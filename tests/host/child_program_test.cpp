@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/child_program.h"
+#include "platforms/host/child_program.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "console/host/exit_signals.h"
+#include "platforms/host/exit_signals.h"
 
 namespace korvalen::console {
 namespace {

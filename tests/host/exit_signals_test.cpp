@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The exit signals and the crash paths every real platform relies on. Whatever ends a process runs
 // in a death test's child, so this test program keeps its own signals.
-#include "console/host/exit_signals.h"
+#include "platforms/host/exit_signals.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
-#include "console/host/restore_actions.h"
+#include "files/files.h"
+#include "platforms/host/restore_actions.h"
 #include "console/program_end.h"
 
 namespace korvalen::console {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/program_path.h"
+#include "platforms/host/program_path.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/executable_dir.h"
+#include "files/executable_dir.h"
 
 namespace korvalen::console {
 namespace {

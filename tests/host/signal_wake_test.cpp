@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/signal_wake.h"
+#include "platforms/host/signal_wake.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 
-#include "console/host/exit_signals.h"
-#include "console/host/resize_signal.h"
+#include "platforms/host/exit_signals.h"
+#include "platforms/host/resize_signal.h"
 
 namespace korvalen::console {
 namespace {

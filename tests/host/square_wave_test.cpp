@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/square_wave.h"
+#include "platforms/speaker/square_wave.h"
 
 #include <gtest/gtest.h>
 

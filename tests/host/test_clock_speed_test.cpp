@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "console/host/game_clock.h"
+#include "platforms/clock/game_clock.h"
 
 namespace korvalen::console {
 namespace {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/files.h"
+#include "files/files.h"
 #include "console/program_end.h"
-#include "console/virtual_platform.h"
-#include "game/base/game_state.h"
-#include "questions/question_bank.h"
+#include "platforms/virtual/virtual_platform.h"
+#include "game/core/game_state.h"
+#include "game/questions/question_bank.h"
 
 namespace korvalen::testing {
 

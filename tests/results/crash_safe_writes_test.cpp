@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "console/files.h"
-#include "console/virtual_platform.h"
-#include "questions/question_bank.h"
-#include "results/high_scores.h"
+#include "files/files.h"
+#include "platforms/virtual/virtual_platform.h"
+#include "game/questions/question_bank.h"
+#include "game/results/high_scores.h"
 #include "results_fixture.h"
 
 namespace korvalen {

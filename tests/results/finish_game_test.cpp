@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "results/finish_game.h"
+#include "game/results/finish_game.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "console/program_end.h"
-#include "console/virtual_platform.h"
-#include "questions/question_bank.h"
-#include "results/high_scores.h"
+#include "platforms/virtual/virtual_platform.h"
+#include "game/questions/question_bank.h"
+#include "game/results/high_scores.h"
 #include "results_fixture.h"
 
 namespace korvalen {

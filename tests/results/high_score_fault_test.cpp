@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
-#include "results/high_scores.h"
+#include "files/files.h"
+#include "game/results/high_scores.h"
 #include "results_fixture.h"
 
 namespace korvalen {

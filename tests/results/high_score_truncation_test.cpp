@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "results/high_scores.h"
+#include "game/results/high_scores.h"
 #include "results_fixture.h"
 #include "support/memory_cap.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "results/high_scores.h"
+#include "game/results/high_scores.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

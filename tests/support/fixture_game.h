@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "game/base/game_state.h"
+#include "game/core/game_state.h"
 #include "support/poll_counting_platform.h"
 
 namespace korvalen::testing {

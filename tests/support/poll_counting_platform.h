@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "console/virtual_platform.h"
+#include "platforms/virtual/virtual_platform.h"
 
 namespace korvalen::testing {
 

@@ -16,7 +16,7 @@
 
 #include "console/keys.h"
 #include "console/ticks.h"
-#include "console/virtual_platform.h"
+#include "platforms/virtual/virtual_platform.h"
 
 namespace korvalen::testing {
 

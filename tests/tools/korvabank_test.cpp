@@ -13,11 +13,11 @@
 
 #include "bank_source.h"
 #include "console/console.h"
-#include "console/files.h"
-#include "console/virtual_platform.h"
+#include "files/files.h"
+#include "platforms/virtual/virtual_platform.h"
 #include "fresh_folder.h"
-#include "game/base/game_state.h"
-#include "questions/question_bank.h"
+#include "game/core/game_state.h"
+#include "game/questions/question_bank.h"
 
 namespace korvalen::korvabank {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/files.h"
+#include "files/files.h"
 #include "screen_design.h"
 
 namespace korvascr {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/virtual_platform.h"
-#include "game/base/game_state.h"
-#include "questions/question_bank.h"
+#include "platforms/virtual/virtual_platform.h"
+#include "game/core/game_state.h"
+#include "game/questions/question_bank.h"
 #include "support/fixture_game.h"
-#include "turn/end_turn.h"
-#include "turn/question_turn.h"
+#include "game/turn/end_turn.h"
+#include "game/turn/question_turn.h"
 
 namespace korvalen {
 namespace {

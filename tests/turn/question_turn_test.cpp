@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "turn/question_turn.h"
+#include "game/turn/question_turn.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "questions/question_bank.h"
+#include "game/questions/question_bank.h"
 #include "support/fixture_game.h"
 
 namespace korvalen {

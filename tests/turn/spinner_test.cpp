@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "turn/spinner.h"
+#include "game/turn/spinner.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 
 #include "console/keys.h"
 #include "support/fixture_game.h"
-#include "turn/end_turn.h"
-#include "turn/question_turn.h"
-#include "turn/spinner.h"
+#include "game/turn/end_turn.h"
+#include "game/turn/question_turn.h"
+#include "game/turn/spinner.h"
 
 namespace korvalen {
 namespace {

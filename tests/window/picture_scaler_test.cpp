@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text picture scaled into the window: sharp at the whole factor, smooth only for the rest,
 // black around, and a few text rows redrawing only the window rows they reach.
-#include "console/window/picture_scaler.h"
+#include "platforms/vga/picture_scaler.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "console/window/vga_text_mode.h"
+#include "platforms/vga/vga_text_mode.h"
 
 namespace korvalen::console {
 namespace {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/window/vga_text_mode.h"
+#include "platforms/vga/vga_text_mode.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console/window/picture_fit.h"
+#include "platforms/vga/picture_fit.h"
 
 namespace korvalen::console {
 namespace {

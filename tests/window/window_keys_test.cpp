@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SDL's keyboard events as the PC's codes: the key table with its modifiers, typed text in code
 // page 437, and the text X11 sends after a key pressed with Alt.
-#include "console/window/window_keys.h"
+#include "platforms/window/window_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The window platform on SDL's offscreen video driver: what the window shows, pixel for pixel,
 // how it fits the picture to two window sizes, the keys SDL's events give, the blink as the only
 // reason to draw while waiting, and closing the window as a hang-up.
-#include "console/window/window_platform.h"
+#include "platforms/window/window_platform.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "console/host/exit_signals.h"
+#include "platforms/host/exit_signals.h"
 #include "console/program_end.h"
-#include "console/window/picture_fit.h"
-#include "console/window/signal_wake_event.h"
-#include "console/window/vga_text_mode.h"
+#include "platforms/vga/picture_fit.h"
+#include "platforms/window/signal_wake_event.h"
+#include "platforms/vga/vga_text_mode.h"
 
 namespace korvalen::console {
 namespace {

@@ -8,12 +8,12 @@
 #include <sstream>
 
 #include "console/cp437.h"
-#include "console/files.h"
-#include "console/output_files.h"
+#include "files/files.h"
+#include "files/output_files.h"
 #include "fresh_folder.h"
-#include "game/base/game_state.h"
+#include "game/core/game_state.h"
 #include "giveaway_notes.h"
-#include "questions/question_bank.h"
+#include "game/questions/question_bank.h"
 
 namespace korvalen::korvabank {
 

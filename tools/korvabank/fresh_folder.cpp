@@ -6,11 +6,11 @@
 #include <string>
 
 #include "bank_source.h"
-#include "console/files.h"
-#include "console/output_files.h"
-#include "game/base/game_state.h"
-#include "questions/question_bank.h"
-#include "questions/question_draw.h"
+#include "files/files.h"
+#include "files/output_files.h"
+#include "game/core/game_state.h"
+#include "game/questions/question_bank.h"
+#include "game/questions/question_draw.h"
 
 namespace korvalen::korvabank {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bank_source.h"
-#include "console/executable_dir.h"
+#include "files/executable_dir.h"
 #include "console/printable_text.h"
 
 namespace {

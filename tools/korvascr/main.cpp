@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
-#include "console/output_files.h"
+#include "files/files.h"
+#include "files/output_files.h"
 #include "console/printable_text.h"
 #include "screen_design.h"
 

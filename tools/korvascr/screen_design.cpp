@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "console/cp437.h"
-#include "console/files.h"
+#include "files/files.h"
 
 namespace korvascr {
 

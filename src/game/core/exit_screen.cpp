@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/base/exit_screen.h"
+#include "game/core/exit_screen.h"
 
 #include <array>
 #include <string_view>

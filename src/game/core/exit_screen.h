@@ -2,7 +2,7 @@
 // The closing screen every regular way out of the program ends on.
 #pragma once
 
-#include "game/base/game_state.h"
+#include "game/core/game_state.h"
 
 namespace korvalen {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/base/sound_cues.h"
+#include "game/core/sound_cues.h"
 
 namespace korvalen {
 

@@ -2,7 +2,7 @@
 // The short sound cues and the F2 sound toggle that nearly every screen uses.
 #pragma once
 
-#include "game/base/game_state.h"
+#include "game/core/game_state.h"
 
 namespace korvalen {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "help/korvadoc.h"
+#include "game/help/korvadoc.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "help/trivhelp.h"
+#include "game/help/trivhelp.h"
 
 #include <array>
 #include <string_view>

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/game_loop.h"
+#include "game/play/game_loop.h"
 
 #include <string>
 
 #include "console/textin.h"
-#include "game/base/exit_screen.h"
-#include "game/base/sound_cues.h"
-#include "help/trivhelp.h"
-#include "questions/question_bank.h"
-#include "results/finish_game.h"
-#include "turn/end_turn.h"
-#include "turn/question_turn.h"
-#include "turn/spinner.h"
+#include "game/core/exit_screen.h"
+#include "game/core/sound_cues.h"
+#include "game/help/trivhelp.h"
+#include "game/questions/question_bank.h"
+#include "game/results/finish_game.h"
+#include "game/turn/end_turn.h"
+#include "game/turn/question_turn.h"
+#include "game/turn/spinner.h"
 
 namespace korvalen {
 

@@ -3,7 +3,7 @@
 // every player takes one turn per round.
 #pragma once
 
-#include "game/base/game_state.h"
+#include "game/core/game_state.h"
 
 namespace korvalen {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/startup.h"
+#include "game/play/startup.h"
 
 #include <array>
 #include <exception>
@@ -7,13 +7,13 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/files.h"
+#include "files/files.h"
 #include "console/printable_text.h"
 #include "console/program_end.h"
-#include "game/base/sound_cues.h"
-#include "help/trivhelp.h"
-#include "questions/bank_files.h"
-#include "questions/question_bank.h"
+#include "game/core/sound_cues.h"
+#include "game/help/trivhelp.h"
+#include "game/questions/bank_files.h"
+#include "game/questions/question_bank.h"
 
 #ifndef KORVALEN_VERSION
 #define KORVALEN_VERSION "unknown"

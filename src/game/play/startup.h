@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/platform.h"
-#include "game/base/game_state.h"
-#include "game/game_loop.h"
+#include "game/core/game_state.h"
+#include "game/play/game_loop.h"
 
 namespace korvalen {
 

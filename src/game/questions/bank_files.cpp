@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "questions/bank_files.h"
+#include "game/questions/bank_files.h"
 
 #include <string_view>
 
 #include "console/file_test.h"
-#include "console/files.h"
+#include "files/files.h"
 #include "console/printable_text.h"
 #include "console/program_end.h"
-#include "questions/question_bank.h"
+#include "game/questions/question_bank.h"
 
 namespace korvalen::bank_files {
 

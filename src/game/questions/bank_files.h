@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/base/game_state.h"
+#include "game/core/game_state.h"
 
 namespace korvalen::bank_files {
 

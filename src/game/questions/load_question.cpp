@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "questions/bank_files.h"
-#include "questions/question_bank.h"
+#include "game/questions/bank_files.h"
+#include "game/questions/question_bank.h"
 
 namespace korvalen {
 

@@ -3,7 +3,7 @@
 // lasts across runs, and the position in it kept in the state file.
 #pragma once
 
-#include "game/base/game_state.h"
+#include "game/core/game_state.h"
 
 namespace korvalen {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "questions/question_draw.h"
+#include "game/questions/question_draw.h"
 
 #include <bit>
 #include <cmath>
 #include <span>
 
 #include "console/file_test.h"
-#include "console/files.h"
+#include "files/files.h"
 
 namespace korvalen {
 

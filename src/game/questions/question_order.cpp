@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "console/file_test.h"
-#include "console/files.h"
-#include "questions/bank_files.h"
-#include "questions/question_bank.h"
-#include "questions/question_draw.h"
+#include "files/files.h"
+#include "game/questions/bank_files.h"
+#include "game/questions/question_bank.h"
+#include "game/questions/question_draw.h"
 
 namespace korvalen {
 

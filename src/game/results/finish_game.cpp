@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "results/finish_game.h"
+#include "game/results/finish_game.h"
 
 #include <string_view>
 
 #include "console/keys.h"
-#include "game/base/exit_screen.h"
-#include "game/base/sound_cues.h"
-#include "help/trivhelp.h"
-#include "questions/question_bank.h"
-#include "results/high_scores.h"
+#include "game/core/exit_screen.h"
+#include "game/core/sound_cues.h"
+#include "game/help/trivhelp.h"
+#include "game/questions/question_bank.h"
+#include "game/results/high_scores.h"
 
 namespace korvalen {
 

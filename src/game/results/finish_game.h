@@ -3,7 +3,7 @@
 // saving of the question position.
 #pragma once
 
-#include "game/base/game_state.h"
+#include "game/core/game_state.h"
 
 namespace korvalen {
 

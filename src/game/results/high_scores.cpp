@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "results/high_scores.h"
+#include "game/results/high_scores.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "console/printable_text.h"
 
 namespace korvalen {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "game/base/game_state.h"
+#include "game/core/game_state.h"
 
 namespace korvalen {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "turn/end_turn.h"
+#include "game/turn/end_turn.h"
 
 #include <string>
 
 #include "console/keys.h"
-#include "game/base/sound_cues.h"
-#include "turn/question_turn.h"
+#include "game/core/sound_cues.h"
+#include "game/turn/question_turn.h"
 
 namespace korvalen {
 

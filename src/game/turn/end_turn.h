@@ -3,7 +3,7 @@
 // answer after a turn without points, and the screen the next turn starts from.
 #pragma once
 
-#include "game/base/game_state.h"
+#include "game/core/game_state.h"
 
 namespace korvalen {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "turn/question_turn.h"
+#include "game/turn/question_turn.h"
 
 #include <array>
 #include <string>
 
 #include "console/keys.h"
-#include "game/base/sound_cues.h"
-#include "questions/question_bank.h"
+#include "game/core/sound_cues.h"
+#include "game/questions/question_bank.h"
 
 namespace korvalen {
 

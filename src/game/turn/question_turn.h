@@ -3,7 +3,7 @@
 // which the player answers A to D, the score and the answer's sound.
 #pragma once
 
-#include "game/base/game_state.h"
+#include "game/core/game_state.h"
 
 namespace korvalen {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "turn/spinner.h"
+#include "game/turn/spinner.h"
 
 #include <string>
 
 #include "console/keys.h"
-#include "game/base/sound_cues.h"
+#include "game/core/sound_cues.h"
 
 namespace korvalen {
 

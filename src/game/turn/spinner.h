@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "game/base/game_state.h"
+#include "game/core/game_state.h"
 
 namespace korvalen {
 

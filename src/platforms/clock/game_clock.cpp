@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/game_clock.h"
+#include "platforms/clock/game_clock.h"
 
 #include <cerrno>
 #include <cstdlib>

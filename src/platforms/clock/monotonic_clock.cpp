@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/monotonic_clock.h"
+#include "platforms/clock/monotonic_clock.h"
 
 #include <time.h>
 

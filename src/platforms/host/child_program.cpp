@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/child_program.h"
+#include "platforms/host/child_program.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "console/executable_dir.h"
-#include "console/host/exit_signals.h"
-#include "console/host/program_path.h"
-#include "console/host/signal_wake.h"
+#include "files/executable_dir.h"
+#include "platforms/host/exit_signals.h"
+#include "platforms/host/program_path.h"
+#include "platforms/host/signal_wake.h"
 
 namespace korvalen::console {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/exit_signals.h"
+#include "platforms/host/exit_signals.h"
 
 #include <algorithm>
 
-#include "console/host/restore_actions.h"
-#include "console/host/signal_wake.h"
+#include "platforms/host/restore_actions.h"
+#include "platforms/host/signal_wake.h"
 #include "console/program_end.h"
 
 namespace korvalen::console {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/program_path.h"
+#include "platforms/host/program_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/resize_signal.h"
+#include "platforms/host/resize_signal.h"
 
 #include <signal.h>
 
-#include "console/host/signal_wake.h"
+#include "platforms/host/signal_wake.h"
 
 namespace korvalen::console {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/restore_actions.h"
+#include "platforms/host/restore_actions.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/signal_wake.h"
+#include "platforms/host/signal_wake.h"
 
 #include <errno.h>
 #include <fcntl.h>

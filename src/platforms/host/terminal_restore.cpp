@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/terminal_restore.h"
+#include "platforms/host/terminal_restore.h"
 
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "console/host/restore_actions.h"
+#include "platforms/host/restore_actions.h"
 
 namespace korvalen::console {
 

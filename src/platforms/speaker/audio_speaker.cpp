@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/host/audio_speaker.h"
+#include "platforms/speaker/audio_speaker.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <span>
 
-#include "console/host/square_wave.h"
+#include "platforms/speaker/square_wave.h"
 
 namespace korvalen::console {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "console/host/monotonic_clock.h"
+#include "platforms/clock/monotonic_clock.h"
 
 namespace korvalen::console {
 

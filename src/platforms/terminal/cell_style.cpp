@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/terminal/cell_style.h"
+#include "platforms/terminal/cell_style.h"
 
 #include <array>
 #include <string_view>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/terminal/key_decoder.h"
+#include "platforms/terminal/key_decoder.h"
 
 #include "console/cp437.h"
 

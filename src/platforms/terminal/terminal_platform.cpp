@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The terminal platform: the cell model drawn with ncursesw and keys read through it. The clock,
-// the signals, other programs and the speaker come from console/host/. The only file that speaks
-// curses.
+// The terminal platform: the cell model drawn with ncursesw and keys read through it. The clock
+// comes from platforms/clock/, the signals and other programs from platforms/host/, the speaker
+// from platforms/speaker/. The only file that speaks curses.
 #define NCURSES_WIDECHAR 1
-#include "console/terminal/terminal_platform.h"
+#include "platforms/terminal/terminal_platform.h"
 
 #include <langinfo.h>
 #include <ncursesw/curses.h>
@@ -27,18 +27,18 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/host/audio_speaker.h"
-#include "console/host/child_program.h"
-#include "console/host/exit_signals.h"
-#include "console/host/game_clock.h"
-#include "console/host/monotonic_clock.h"
-#include "console/host/resize_signal.h"
-#include "console/host/restore_actions.h"
-#include "console/host/signal_wake.h"
-#include "console/host/terminal_restore.h"
+#include "platforms/speaker/audio_speaker.h"
+#include "platforms/host/child_program.h"
+#include "platforms/host/exit_signals.h"
+#include "platforms/clock/game_clock.h"
+#include "platforms/clock/monotonic_clock.h"
+#include "platforms/host/resize_signal.h"
+#include "platforms/host/restore_actions.h"
+#include "platforms/host/signal_wake.h"
+#include "platforms/host/terminal_restore.h"
 #include "console/program_end.h"
-#include "console/terminal/cell_style.h"
-#include "console/terminal/key_decoder.h"
+#include "platforms/terminal/cell_style.h"
+#include "platforms/terminal/key_decoder.h"
 
 // terminfo's macros (lines, columns, ...) would clash with ordinary names below.
 #undef lines

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real machine below the seam: ncursesw for the screen and keys, SDL2 audio for the speaker,
-// CLOCK_MONOTONIC for the ticks (the last two through console/host/). Nothing here knows the game.
+// CLOCK_MONOTONIC for the ticks (the last two through platforms/clock/ and platforms/host/). Nothing here knows the game.
 #pragma once
 
 #include <memory>
 
-#include "console/host/game_clock.h"
+#include "platforms/clock/game_clock.h"
 #include "console/platform.h"
 
 namespace korvalen::console {
@@ -15,8 +15,8 @@ struct TerminalOptions {
   bool colour = true;  // false: attributes only, as on a monochrome display; displayKind() says so
 };
 
-// Opens the terminal; the speaker starts its audio with the first sound (console/host/
-// audio_speaker.h), its messages kept off the screen. Every exit path restores the terminal:
+// Opens the terminal; the speaker starts its audio with the first sound
+// (platforms/speaker/audio_speaker.h), its messages kept off the screen. Every exit path restores the terminal:
 // destruction, a fatal error, every exit signal and the crash signals.
 // SIGINT, SIGTERM, SIGHUP and the end of input on the terminal make readKey throw SignalExit.
 // Throws Notice when there is no terminal to run in (standard input or output is not one, or TERM
@@ -33,6 +33,6 @@ struct TerminalOptions {
 std::unique_ptr<Platform> MakeTerminalPlatform(const TerminalOptions& options = {});
 
 // The game's clock runs faster for the end-to-end tests that set kTestClockSpeedVariable
-// (console/host/game_clock.h), read once when the terminal opens.
+// (platforms/clock/game_clock.h), read once when the terminal opens.
 
 }  // namespace korvalen::console

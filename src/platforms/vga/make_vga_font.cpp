@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   std::ofstream out(argv[2]);
   out << "// Generated at build time by make_vga_font from GNU Unifont (GPL-2+ with the font\n"
          "// embedding exception). Do not edit; do not commit.\n"
-         "#include \"console/window/vga_font.h\"\n\n"
+         "#include \"platforms/vga/vga_font.h\"\n\n"
          "namespace korvalen::console {\n\n"
          "const VgaFont& VgaGlyphs() {\n"
          "  static const VgaFont kGlyphs = {{\n";

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/window/picture_fit.h"
+#include "platforms/vga/picture_fit.h"
 
 #include <algorithm>
 
-#include "console/window/vga_text_mode.h"
+#include "platforms/vga/vga_text_mode.h"
 
 namespace korvalen::console {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/window/picture_scaler.h"
+#include "platforms/vga/picture_scaler.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "console/window/vga_text_mode.h"
+#include "platforms/vga/vga_text_mode.h"
 
 namespace korvalen::console {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/window/picture_fit.h"
+#include "platforms/vga/picture_fit.h"
 
 namespace korvalen::console {
 

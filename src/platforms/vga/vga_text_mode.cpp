@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/window/vga_text_mode.h"
+#include "platforms/vga/vga_text_mode.h"
 
 #include <algorithm>
 
-#include "console/window/vga_font.h"
+#include "platforms/vga/vga_font.h"
 
 namespace korvalen::console {
 

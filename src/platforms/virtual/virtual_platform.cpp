@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/virtual_platform.h"
+#include "platforms/virtual/virtual_platform.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/window/signal_wake_event.h"
+#include "platforms/window/signal_wake_event.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "console/host/signal_wake.h"
+#include "platforms/host/signal_wake.h"
 
 namespace korvalen::console {
 

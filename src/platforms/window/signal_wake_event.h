@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The exit signals as SDL events. The window waits in SDL's event queue, not on a file, so a small
-// thread sleeps on the signals' self-pipe (console/host/signal_wake.h) and pushes an event of its
+// thread sleeps on the signals' self-pipe (platforms/host/signal_wake.h) and pushes an event of its
 // own type whenever a signal writes to it: the wait wakes for a signal at once and at no other
 // time.
 #pragma once

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console/window/window_keys.h"
+#include "platforms/window/window_keys.h"
 
 #include <string_view>
 

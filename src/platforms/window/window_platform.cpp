@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window platform: SDL2 video for the picture and the keys; the clock, the signals, other
-// programs and the speaker come from console/host/. The only file that opens SDL's video.
-#include "console/window/window_platform.h"
+// The window platform: SDL2 video for the picture and the keys; the clock comes from
+// platforms/clock/, the signals and other programs from platforms/host/, the speaker from
+// platforms/speaker/. The only file that opens SDL's video.
+#include "platforms/window/window_platform.h"
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>
@@ -16,13 +17,13 @@
 #include <cstring>
 #include <type_traits>
 
-#include "console/host/child_program.h"
-#include "console/host/exit_signals.h"
-#include "console/host/monotonic_clock.h"
-#include "console/host/restore_actions.h"
-#include "console/host/signal_wake.h"
+#include "platforms/host/child_program.h"
+#include "platforms/host/exit_signals.h"
+#include "platforms/clock/monotonic_clock.h"
+#include "platforms/host/restore_actions.h"
+#include "platforms/host/signal_wake.h"
 #include "console/program_end.h"
-#include "console/window/picture_fit.h"
+#include "platforms/vga/picture_fit.h"
 
 namespace korvalen::console {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game in a window of its own, as a PC showed it: the VGA text mode drawn by SDL2, scaled to
 // the window with the CRT's 4:3 shape kept, SDL's key events as the PC's codes and the speaker on
-// SDL2 audio (console/host/). Nothing here knows the game.
+// SDL2 audio (platforms/speaker/). Nothing here knows the game.
 #pragma once
 
 #include <SDL.h>
@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "console/host/audio_speaker.h"
-#include "console/host/game_clock.h"
+#include "platforms/speaker/audio_speaker.h"
+#include "platforms/clock/game_clock.h"
 #include "console/platform.h"
-#include "console/window/picture_scaler.h"
-#include "console/window/signal_wake_event.h"
-#include "console/window/vga_text_mode.h"
-#include "console/window/window_keys.h"
+#include "platforms/vga/picture_scaler.h"
+#include "platforms/window/signal_wake_event.h"
+#include "platforms/vga/vga_text_mode.h"
+#include "platforms/window/window_keys.h"
 
 namespace korvalen::console {
 
@@ -37,7 +37,7 @@ struct WindowOptions {
 // that goes away (its server ended) is a hang-up too. runProgram
 // starts the other program with --window (--window=square with square pixels), so that it opens a
 // window of its own, and hides this one until it has ended. The game's clock runs faster for the
-// end-to-end tests that set kTestClockSpeedVariable (console/host/game_clock.h).
+// end-to-end tests that set kTestClockSpeedVariable (platforms/clock/game_clock.h).
 class WindowPlatform final : public Platform {
  public:
   explicit WindowPlatform(const WindowOptions& options);

@@ -12,13 +12,13 @@
 #include <system_error>
 
 #include "console/console.h"
-#include "console/executable_dir.h"
+#include "files/executable_dir.h"
 #include "console/printable_text.h"
 #include "console/program_end.h"
-#include "console/terminal/terminal_platform.h"
-#include "help/korvadoc.h"
+#include "platforms/terminal/terminal_platform.h"
+#include "game/help/korvadoc.h"
 #ifdef KORVALEN_HAVE_WINDOW
-#include "console/window/window_platform.h"
+#include "platforms/window/window_platform.h"
 #endif
 
 namespace {

@@ -13,13 +13,13 @@
 
 #include "console/printable_text.h"
 #include "console/program_end.h"
-#include "game/startup.h"
+#include "game/play/startup.h"
 
 #ifdef KORVALEN_HAVE_TERMINAL
-#include "console/terminal/terminal_platform.h"
+#include "platforms/terminal/terminal_platform.h"
 #endif
 #ifdef KORVALEN_HAVE_WINDOW
-#include "console/window/window_platform.h"
+#include "platforms/window/window_platform.h"
 #endif
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "console/cp437.h"
 #include "console/screen_image.h"
-#include "console/window/vga_font.h"
-#include "console/window/vga_text_mode.h"
+#include "platforms/vga/vga_font.h"
+#include "platforms/vga/vga_text_mode.h"
 #include "x_session.h"
 
 namespace korvalen::e2e {
