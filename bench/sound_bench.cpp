@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The delay from a tone's start to its first samples in the audio stream, measured on the game's
-// own speaker (AudioSpeaker of platforms/speaker) on SDL's disk driver, which takes buffers in real time
-// as a sound card does and writes them to a file, or on its dummy driver, which takes them in real
-// time and throws them away. (These machines have no sound card.)
+// own speaker (AudioSpeaker of platforms/speaker) on SDL's disk driver, which takes buffers in real
+// time as a sound card does and writes them to a file, or on its dummy driver, which takes them in
+// real time and throws them away. (These machines have no sound card.)
 //
 // A tone starts when the game sets the speaker (at clock time T). The buffer that holds its first
 // sample is handed to the device at clock time t, with the sample at offset k: the sample is in
@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platforms/speaker/audio_speaker.h"
 #include "figures.h"
+#include "platforms/speaker/audio_speaker.h"
 
 namespace korvalen::bench {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/random.h"
-#include "game/base/game_state.h"
+#include "game/core/game_state.h"
 
 namespace korvalen {
 
