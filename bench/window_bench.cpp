@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "platforms/vga/picture_fit.h"
 #include "figures.h"
 #include "game_folder.h"
+#include "platforms/vga/picture_fit.h"
 #include "window/window_screen.h"
 #include "window/x_session.h"
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "files/files.h"
 #include "console/program_end.h"
-#include "platforms/virtual/virtual_platform.h"
+#include "files/files.h"
 #include "game/play/startup.h"
 #include "game/questions/question_bank.h"
+#include "platforms/virtual/virtual_platform.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "console/console.h"
-#include "files/files.h"
 #include "console/program_end.h"
+#include "files/files.h"
 
 namespace korvalen::console {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "files/files.h"
 #include "console/program_end.h"
+#include "files/files.h"
 #include "support/memory_cap.h"
 
 namespace korvalen::console {

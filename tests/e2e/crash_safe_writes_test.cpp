@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "files/files.h"
+#include "game/results/high_scores.h"
 #include "game_session.h"
 #include "pty_harness.h"
-#include "game/results/high_scores.h"
 
 namespace korvalen::e2e {
 namespace {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "files/files.h"
 #include "console/program_end.h"
+#include "files/files.h"
 #include "game/play/startup.h"
 #include "game/questions/question_bank.h"
 #include "support/fixture_game.h"

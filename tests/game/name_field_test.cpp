@@ -7,10 +7,10 @@
 
 #include "console/console.h"
 #include "console/textin.h"
-#include "platforms/virtual/virtual_platform.h"
 #include "game/core/game_state.h"
 #include "game/core/sound_cues.h"
 #include "game/help/trivhelp.h"
+#include "platforms/virtual/virtual_platform.h"
 
 namespace korvalen {
 namespace {

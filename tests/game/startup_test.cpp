@@ -12,9 +12,9 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/program_end.h"
+#include "game/questions/question_bank.h"
 #include "platforms/virtual/virtual_platform.h"
 #include "questions/bank_fixture.h"
-#include "game/questions/question_bank.h"
 
 namespace korvalen {
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "console/program_end.h"
 #include "files/files.h"
 #include "platforms/host/restore_actions.h"
-#include "console/program_end.h"
 
 namespace korvalen::console {
 namespace {

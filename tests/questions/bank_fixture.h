@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "files/files.h"
 #include "console/program_end.h"
-#include "platforms/virtual/virtual_platform.h"
+#include "files/files.h"
 #include "game/core/game_state.h"
 #include "game/questions/question_bank.h"
+#include "platforms/virtual/virtual_platform.h"
 
 namespace korvalen::testing {
 

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "files/files.h"
-#include "platforms/virtual/virtual_platform.h"
 #include "game/questions/question_bank.h"
 #include "game/results/high_scores.h"
+#include "platforms/virtual/virtual_platform.h"
 #include "results_fixture.h"
 
 namespace korvalen {

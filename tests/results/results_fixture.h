@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platforms/virtual/virtual_platform.h"
 #include "game/core/game_state.h"
+#include "platforms/virtual/virtual_platform.h"
 
 namespace korvalen {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platforms/virtual/virtual_platform.h"
 #include "game/results/high_scores.h"
+#include "platforms/virtual/virtual_platform.h"
 #include "results_fixture.h"
 
 namespace korvalen {

@@ -14,10 +14,10 @@
 #include "bank_source.h"
 #include "console/console.h"
 #include "files/files.h"
-#include "platforms/virtual/virtual_platform.h"
 #include "fresh_folder.h"
 #include "game/core/game_state.h"
 #include "game/questions/question_bank.h"
+#include "platforms/virtual/virtual_platform.h"
 
 namespace korvalen::korvabank {
 namespace {

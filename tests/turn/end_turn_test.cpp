@@ -8,8 +8,8 @@
 
 #include "console/keys.h"
 #include "game/questions/question_bank.h"
-#include "support/fixture_game.h"
 #include "game/turn/question_turn.h"
+#include "support/fixture_game.h"
 
 namespace korvalen {
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platforms/virtual/virtual_platform.h"
 #include "game/core/game_state.h"
 #include "game/questions/question_bank.h"
-#include "support/fixture_game.h"
 #include "game/turn/end_turn.h"
 #include "game/turn/question_turn.h"
+#include "platforms/virtual/virtual_platform.h"
+#include "support/fixture_game.h"
 
 namespace korvalen {
 namespace {

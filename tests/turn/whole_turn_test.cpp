@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "support/fixture_game.h"
 #include "game/turn/end_turn.h"
 #include "game/turn/question_turn.h"
 #include "game/turn/spinner.h"
+#include "support/fixture_game.h"
 
 namespace korvalen {
 namespace {

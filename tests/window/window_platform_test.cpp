@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "platforms/host/exit_signals.h"
 #include "console/program_end.h"
+#include "platforms/host/exit_signals.h"
 #include "platforms/vga/picture_fit.h"
-#include "platforms/window/signal_wake_event.h"
 #include "platforms/vga/vga_text_mode.h"
+#include "platforms/window/signal_wake_event.h"
 
 namespace korvalen::console {
 namespace {

@@ -12,8 +12,8 @@
 #include "files/output_files.h"
 #include "fresh_folder.h"
 #include "game/core/game_state.h"
-#include "giveaway_notes.h"
 #include "game/questions/question_bank.h"
+#include "giveaway_notes.h"
 
 namespace korvalen::korvabank {
 

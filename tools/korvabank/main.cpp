@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bank_source.h"
-#include "files/executable_dir.h"
 #include "console/printable_text.h"
+#include "files/executable_dir.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "console/printable_text.h"
 #include "files/files.h"
 #include "files/output_files.h"
-#include "console/printable_text.h"
 #include "screen_design.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "files/files.h"
 #include "console/printable_text.h"
 #include "console/program_end.h"
+#include "files/files.h"
 #include "game/core/sound_cues.h"
 #include "game/help/trivhelp.h"
 #include "game/questions/bank_files.h"

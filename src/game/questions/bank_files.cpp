@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "console/file_test.h"
-#include "files/files.h"
 #include "console/printable_text.h"
 #include "console/program_end.h"
+#include "files/files.h"
 #include "game/questions/question_bank.h"
 
 namespace korvalen::bank_files {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "files/files.h"
 #include "console/printable_text.h"
+#include "files/files.h"
 
 namespace korvalen {
 

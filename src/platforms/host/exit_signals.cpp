@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "console/program_end.h"
 #include "platforms/host/restore_actions.h"
 #include "platforms/host/signal_wake.h"
-#include "console/program_end.h"
 
 namespace korvalen::console {
 

@@ -27,16 +27,16 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "platforms/speaker/audio_speaker.h"
-#include "platforms/host/child_program.h"
-#include "platforms/host/exit_signals.h"
+#include "console/program_end.h"
 #include "platforms/clock/game_clock.h"
 #include "platforms/clock/monotonic_clock.h"
+#include "platforms/host/child_program.h"
+#include "platforms/host/exit_signals.h"
 #include "platforms/host/resize_signal.h"
 #include "platforms/host/restore_actions.h"
 #include "platforms/host/signal_wake.h"
 #include "platforms/host/terminal_restore.h"
-#include "console/program_end.h"
+#include "platforms/speaker/audio_speaker.h"
 #include "platforms/terminal/cell_style.h"
 #include "platforms/terminal/key_decoder.h"
 

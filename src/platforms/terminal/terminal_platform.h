@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real machine below the seam: ncursesw for the screen and keys, SDL2 audio for the speaker,
-// CLOCK_MONOTONIC for the ticks (the last two through platforms/clock/ and platforms/host/). Nothing here knows the game.
+// CLOCK_MONOTONIC for the ticks (the last two through platforms/clock/ and platforms/host/).
+// Nothing here knows the game.
 #pragma once
 
 #include <memory>
 
-#include "platforms/clock/game_clock.h"
 #include "console/platform.h"
+#include "platforms/clock/game_clock.h"
 
 namespace korvalen::console {
 
@@ -16,11 +17,11 @@ struct TerminalOptions {
 };
 
 // Opens the terminal; the speaker starts its audio with the first sound
-// (platforms/speaker/audio_speaker.h), its messages kept off the screen. Every exit path restores the terminal:
-// destruction, a fatal error, every exit signal and the crash signals.
-// SIGINT, SIGTERM, SIGHUP and the end of input on the terminal make readKey throw SignalExit.
-// Throws Notice when there is no terminal to run in (standard input or output is not one, or TERM
-// names none that is known).
+// (platforms/speaker/audio_speaker.h), its messages kept off the screen. Every exit path restores
+// the terminal: destruction, a fatal error, every exit signal and the crash signals. SIGINT,
+// SIGTERM, SIGHUP and the end of input on the terminal make readKey throw SignalExit. Throws Notice
+// when there is no terminal to run in (standard input or output is not one, or TERM names none that
+// is known).
 //
 // The terminal's colours follow what it can show: the VGA palette on 256 colours, the 16 ANSI
 // colours, bold for bright on 8 colours; none (and a monochrome display kind) without colours or

@@ -17,12 +17,12 @@
 #include <cstring>
 #include <type_traits>
 
+#include "console/program_end.h"
+#include "platforms/clock/monotonic_clock.h"
 #include "platforms/host/child_program.h"
 #include "platforms/host/exit_signals.h"
-#include "platforms/clock/monotonic_clock.h"
 #include "platforms/host/restore_actions.h"
 #include "platforms/host/signal_wake.h"
-#include "console/program_end.h"
 #include "platforms/vga/picture_fit.h"
 
 namespace korvalen::console {

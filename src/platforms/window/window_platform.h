@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "platforms/speaker/audio_speaker.h"
-#include "platforms/clock/game_clock.h"
 #include "console/platform.h"
+#include "platforms/clock/game_clock.h"
+#include "platforms/speaker/audio_speaker.h"
 #include "platforms/vga/picture_scaler.h"
-#include "platforms/window/signal_wake_event.h"
 #include "platforms/vga/vga_text_mode.h"
+#include "platforms/window/signal_wake_event.h"
 #include "platforms/window/window_keys.h"
 
 namespace korvalen::console {

@@ -12,11 +12,11 @@
 #include <system_error>
 
 #include "console/console.h"
-#include "files/executable_dir.h"
 #include "console/printable_text.h"
 #include "console/program_end.h"
-#include "platforms/terminal/terminal_platform.h"
+#include "files/executable_dir.h"
 #include "game/help/korvadoc.h"
+#include "platforms/terminal/terminal_platform.h"
 #ifdef KORVALEN_HAVE_WINDOW
 #include "platforms/window/window_platform.h"
 #endif
