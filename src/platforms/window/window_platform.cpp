@@ -143,6 +143,37 @@ struct WindowPlatform::XPut {
   }
 };
 
+// The size the X window really has, asked of the X server through the libX11 that SDL has loaded.
+// SDL's own idea of it can run ahead of the window: full screen asked for with no window manager
+// to grant it leaves the X window as it was, while SDL makes its surface as large as the screen.
+struct WindowPlatform::XSize {
+  Display* display = nullptr;
+  Window window = 0;
+  decltype(&XGetWindowAttributes) attributesOf = nullptr;
+
+  static std::unique_ptr<XSize> Open(Display* display, Window window) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (x11 == nullptr) return nullptr;
+    auto size = std::make_unique<XSize>();
+    size->attributesOf =
+        reinterpret_cast<decltype(&XGetWindowAttributes)>(dlsym(x11, "XGetWindowAttributes"));
+    dlclose(x11);  // SDL keeps the library loaded
+    if (size->attributesOf == nullptr) return nullptr;
+    size->display = display;
+    size->window = window;
+    return size;
+  }
+
+  // Makes width and height no larger than the window's; false when the server cannot say.
+  bool Clip(int& width, int& height) const {
+    XWindowAttributes attributes{};
+    if (attributesOf(display, window, &attributes) == 0) return false;
+    width = std::min(width, attributes.width);
+    height = std::min(height, attributes.height);
+    return true;
+  }
+};
+
 WindowPlatform::~WindowPlatform() {
   Restore();
 }
@@ -193,6 +224,7 @@ WindowPlatform::WindowPlatform(const WindowOptions& options)
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     displayFd_ = ConnectionNumber(info.info.x11.display);
     xPut_ = XPut::Open(info.info.x11.display, info.info.x11.window);
+    xSize_ = XSize::Open(info.info.x11.display, info.info.x11.window);
   }
   if (displayFd_ < 0) wake_ = std::make_unique<SignalWakeEvent>();
 
@@ -218,11 +250,13 @@ void WindowPlatform::Restore() {
       window_ = nullptr;
       gKeptToTheEnd = audio_.release();
       gDrawingKeptToTheEnd = xPut_.release();  // no display is left to free its context with
+      xSize_.reset();
       CancelRestoreAtExit(this);
       return;
     }
     if (xPut_) xPut_->Close();
     xPut_.reset();
+    xSize_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -368,14 +402,26 @@ void WindowPlatform::KeepBlinkCopy(PixelRect changed, bool textShown) {
   Show(kept.rect, kept.pixels.data(), static_cast<size_t>(rect.width), true);
 }
 
+void WindowPlatform::FitSize(const SDL_Surface& surface, int& width, int& height) const {
+  width = surface.w;
+  height = surface.h;
+  if (xSize_) xSize_->Clip(width, height);
+}
+
 void WindowPlatform::Present() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  if (scaler_.width() != surface->w || scaler_.height() != surface->h || frame_.empty()) {
-    scaler_.Resize(surface->w, surface->h, options_.squarePixels);
-    frame_.assign(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h), 0);
+  // The picture fills the size the window really has, from the surface's top left.
+  int width = 0;
+  int height = 0;
+  FitSize(*surface, width, height);
+  if (scaler_.width() != width || scaler_.height() != height || frame_.empty()) {
+    scaler_.Resize(width, height, options_.squarePixels);
+    frame_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     blinkCopies_.clear();  // made for the old size
   }
+  surfaceWidth_ = surface->w;
+  surfaceHeight_ = surface->h;
   scaler_.DrawAll(pixels_, frame_);
   shownPhases_ = drawnPhases_;
   ++framesPresented_;
@@ -392,7 +438,7 @@ void WindowPlatform::Show(PixelRect rect, bool small) {
 void WindowPlatform::Show(PixelRect rect, const uint32_t* first, size_t stride, bool small) {
   if (rect.empty()) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr || surface->w != scaler_.width() || surface->h != scaler_.height()) {
+  if (surface == nullptr || surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
     // The window changed its size since: drawn whole at the new one.
     if (surface != nullptr) Present();
     return;
@@ -445,9 +491,14 @@ void WindowPlatform::Handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-          // What the window shows is there already (in its surface): only handed over again.
+          // What the window shows is there already (in its surface): only handed over again,
+          // unless the window's size changed without a word from SDL.
           if (SDL_Surface* surface = SDL_GetWindowSurface(window_); surface != nullptr) {
-            if (surface->w != scaler_.width() || surface->h != scaler_.height()) {
+            int width = 0;
+            int height = 0;
+            FitSize(*surface, width, height);
+            if (surface->w != surfaceWidth_ || surface->h != surfaceHeight_ ||
+                width != scaler_.width() || height != scaler_.height()) {
               Present();
             } else {
               SDL_UpdateWindowSurface(window_);

@@ -68,6 +68,8 @@ class WindowPlatform final : public Platform {
   void Repaint(bool everything);
   // The whole window drawn again, at its size now.
   void Present();
+  // The size the picture is to fill: the surface's, or less where the window really is smaller.
+  void FitSize(const SDL_Surface& surface, int& width, int& height) const;
   // A rectangle of the window's picture onto the window's surface, and shown.
   void Show(PixelRect rect, bool small = false);
   // The same from pixels kept elsewhere, `stride` pixels a row from the rectangle's top left
@@ -95,6 +97,10 @@ class WindowPlatform final : public Platform {
   int displayFd_ = -1;           // the X display's connection, where the window is on one
   struct XPut;                   // sends pixels to the X window without waiting for an answer
   std::unique_ptr<XPut> xPut_;
+  struct XSize;  // asks the X server the size the window really has
+  std::unique_ptr<XSize> xSize_;
+  int surfaceWidth_ = 0;  // the surface the picture was last fitted in
+  int surfaceHeight_ = 0;
   bool displayGone_ = false;  // its connection broke: SDL must not wait for it any more
   std::unique_ptr<SignalWakeEvent> wake_;
   bool fullScreen_ = false;

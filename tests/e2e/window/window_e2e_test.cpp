@@ -277,6 +277,33 @@ TEST_F(WindowGame, AtTwoSizesThePictureIsTheSameAndSharp) {
   EXPECT_EQ(smoothed, 0);
 }
 
+// Full screen with no window manager to grant it (as on this display): the X window keeps its
+// size, and the picture fits that size, not the screen's. Then back, and the window made half as
+// large: the picture follows every way the size changes.
+TEST_F(WindowGame, FullScreenWithoutAWindowManagerFitsTheWindowItHas) {
+  Start({"NOSOUND"});
+  ASSERT_TRUE(Shows(21, 8, "1 to 4 players"));
+  const Capture first = x->Grab(window);
+  ASSERT_EQ(WindowScreen(first).Factor(), 2) << first.width << "x" << first.height;
+  const WindowScreen before(first);
+  auto sameCells = [&](const WindowScreen& s) {
+    for (int row = 1; row <= console::kRows; ++row) {
+      // The title's blinking line aside.
+      if (row != 23 && s.RowText(row) != before.RowText(row)) return false;
+    }
+    return true;
+  };
+  for (const char* key : {"F11", "F11", "alt+Return"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(x->Keys(window, {key}));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(x->Size(window), std::make_pair(first.width, first.height));
+    EXPECT_TRUE(Eventually([&](const WindowScreen& s) { return s.Factor() == 2 && sameCells(s); }));
+  }
+  x->Resize(window, console::kTextWidthPx, console::kTextHeightPx);
+  EXPECT_TRUE(Eventually([&](const WindowScreen& s) { return s.Factor() == 1 && sameCells(s); }));
+}
+
 // No display at all: a notice, not a window nobody sees.
 TEST(WindowWithoutDisplay, IsANotice) {
   int err[2];
