@@ -13,8 +13,10 @@
 #include <array>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include "console/program_end.h"
@@ -54,6 +56,52 @@ Size FirstSize(bool squarePixels) {
     if (s->width <= usable.w && s->height + 48 <= usable.h) return *s;
   }
   return *(last - 1);
+}
+
+// Where a window opened from the game's window goes (the manual's): the game's place and size,
+// "X,Y,WIDTH,HEIGHT", and ",full" after them when the game was full screen. Handed to the other
+// program in its environment, so that it opens as the game was; anything else in it is ignored.
+constexpr const char* kWindowPlaceVariable = "KORVALEN_WINDOW_PLACE";
+
+struct WindowPlace {
+  int x = 0;
+  int y = 0;
+  Size size{};
+  bool full = false;
+};
+
+std::optional<WindowPlace> PlaceFrom(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  WindowPlace place;
+  int end = 0;
+  if (std::sscanf(text, "%d,%d,%d,%d%n", &place.x, &place.y, &place.size.width, &place.size.height,
+                  &end) != 4) {
+    return std::nullopt;
+  }
+  const std::string_view rest(text + end);
+  if (rest == ",full") {
+    place.full = true;
+  } else if (!rest.empty()) {
+    return std::nullopt;
+  }
+  constexpr int kFarthest = 1 << 14;  // as far as SDL's windows reach
+  auto within = [](int v, int low, int high) { return v >= low && v <= high; };
+  if (!within(place.x, -kFarthest, kFarthest) || !within(place.y, -kFarthest, kFarthest) ||
+      !within(place.size.width, 1, kFarthest) || !within(place.size.height, 1, kFarthest)) {
+    return std::nullopt;
+  }
+  return place;
+}
+
+std::string PlaceText(SDL_Window* window, bool full) {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &width, &height);
+  return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," +
+         std::to_string(height) + (full ? ",full" : "");
 }
 
 // A speaker that cannot be closed (its display gone, see Restore) stays here to the end of the
@@ -206,10 +254,16 @@ WindowPlatform::WindowPlatform(const WindowOptions& options)
         "Korvalen finds no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY "
         "names one).");
   }
-  const Size size = FirstSize(options.squarePixels);
-  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             size.width, size.height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  // Opened from the game's window: where the game's was, full screen when it was.
+  const std::optional<WindowPlace> place = PlaceFrom(std::getenv(kWindowPlaceVariable));
+  const Size size = place ? place->size : FirstSize(options.squarePixels);
+  fullScreen_ = place && place->full;
+  window_ =
+      SDL_CreateWindow(options.title.c_str(), place ? place->x : SDL_WINDOWPOS_CENTERED,
+                       place ? place->y : SDL_WINDOWPOS_CENTERED,
+                       std::max(size.width, kMinimumWidth), std::max(size.height, kMinimumHeight),
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                           (fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
     const std::string why = SDL_GetError();
     Restore();
@@ -595,8 +649,9 @@ void WindowPlatform::speaker(uint32_t freqHz, int64_t atNs) {
 
 bool WindowPlatform::runProgram(const std::string& name) {
   // The other program opens a window of its own, with pixels of the same shape.
-  const auto program =
-      ChildProgram::Find(name, {options_.squarePixels ? "--window=square" : "--window"});
+  const auto program = ChildProgram::Find(
+      name, {options_.squarePixels ? "--window=square" : "--window"},
+      {std::string(kWindowPlaceVariable) + "=" + PlaceText(window_, fullScreen_)});
   if (!program) return false;
   // The audio rests while the other program runs (it may run for long).
   if (audio_) audio_->LetGo();

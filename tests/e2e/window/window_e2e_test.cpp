@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -152,6 +153,43 @@ TEST_F(WindowGame, TheManualOpensFromAHelpPageInAWindowOfItsOwn) {
   ASSERT_TRUE(x->FindShown(kTitle)) << "the game's window did not come back";
   ASSERT_TRUE(Shows(23, 60, "F1 for help"));
   ASSERT_TRUE(Shows(10, 19, "T H E   S P O R T S   T R I V I A   Q U I Z"));
+  EXPECT_TRUE(game->Running());
+}
+
+// The manual opens as the game's window was: at its place and size, or full screen.
+TEST_F(WindowGame, TheManualOpensWhereTheGameWasAndFullScreenWhenItWas) {
+  Start({"NOSOUND"});
+  ASSERT_TRUE(Shows(23, 60, "F1 for help"));
+  const XWindowId gameWindow = window;
+  const std::array<int, 4> placed = {120, 80, console::kTextWidthPx, console::kTextHeightPx};
+  x->Place(window, placed[0], placed[1], placed[2], placed[3]);
+  auto openManual = [&]() -> std::optional<XWindowId> {
+    window = gameWindow;
+    if (!x->Keys(window, {"F1"}) || !Shows(23, 15, "F1 for on-line Manual")) return std::nullopt;
+    if (!x->Keys(window, {"F1"})) return std::nullopt;
+    return x->FindShown(kManualTitle);
+  };
+  auto closeManual = [&](XWindowId manual) {
+    window = manual;
+    ASSERT_TRUE(x->Keys(window, {"Escape"}));
+    window = gameWindow;
+    ASSERT_TRUE(x->FindShown(kTitle)) << "the game's window did not come back";
+    ASSERT_TRUE(Shows(23, 60, "F1 for help"));
+  };
+
+  const auto manual = openManual();
+  ASSERT_TRUE(manual) << "the manual's window never showed";
+  EXPECT_EQ(x->Geometry(*manual), placed);
+  window = *manual;
+  EXPECT_TRUE(Shows(1, 32, " Korvalen manual "));
+  closeManual(*manual);
+
+  ASSERT_TRUE(x->Keys(window, {"F11"}));
+  const auto fullManual = openManual();
+  ASSERT_TRUE(fullManual) << "the manual's window never showed";
+  // The whole screen (1600x1200), as SDL opens a window that starts full screen.
+  EXPECT_EQ(x->Geometry(*fullManual), (std::array<int, 4>{0, 0, 1600, 1200}));
+  closeManual(*fullManual);
   EXPECT_TRUE(game->Running());
 }
 

@@ -246,6 +246,18 @@ void XSession::Resize(XWindowId window, int width, int height) {
   XSync(AsDisplay(display_), False);
 }
 
+std::array<int, 4> XSession::Geometry(XWindowId window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(AsDisplay(display_), window, &attributes) == 0) return {0, 0, 0, 0};
+  return {attributes.x, attributes.y, attributes.width, attributes.height};
+}
+
+void XSession::Place(XWindowId window, int x, int y, int width, int height) {
+  XMoveResizeWindow(AsDisplay(display_), window, x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
+  XSync(AsDisplay(display_), False);
+}
+
 void XSession::Close(XWindowId window) {
   Display* d = AsDisplay(display_);
   XEvent message{};
