@@ -26,6 +26,7 @@
 #include "platforms/host/restore_actions.h"
 #include "platforms/host/signal_wake.h"
 #include "platforms/vga/picture_fit.h"
+#include "platforms/window/window_icon.h"
 
 namespace korvalen::console {
 
@@ -270,6 +271,14 @@ WindowPlatform::WindowPlatform(const WindowOptions& options)
     throw Notice("Korvalen cannot open its window: " + why);
   }
   SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+  // The game's own icon, where the desktop shows one (on X11, the window's _NET_WM_ICON).
+  const IconPixels icon = WindowIcon();
+  if (SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<uint32_t*>(icon.argb), icon.width, icon.height, 32,
+          icon.width * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888)) {
+    SDL_SetWindowIcon(window_, pixels);
+    SDL_FreeSurface(pixels);
+  }
   SDL_StartTextInput();
   // On X11 the wait sleeps on the display's connection and the signals' pipe itself, and sees the
   // display go. Elsewhere SDL waits, and a thread turns the signals into events.

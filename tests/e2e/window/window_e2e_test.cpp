@@ -193,6 +193,18 @@ TEST_F(WindowGame, TheManualOpensWhereTheGameWasAndFullScreenWhenItWas) {
   EXPECT_TRUE(game->Running());
 }
 
+// The window carries the game's icon, so a window manager shows it rather than a generic one.
+TEST_F(WindowGame, TheWindowHasTheGamesIcon) {
+  Start({"NOSOUND"});
+  const Capture icon = x->Icon(window);
+  ASSERT_EQ(icon.width, 64);
+  ASSERT_EQ(icon.height, 64);
+  // The drawing on a transparent ground: its corner clear, its middle opaque and of some colour.
+  EXPECT_EQ(icon.At(0, 0) >> 24, 0u);
+  EXPECT_EQ(icon.At(32, 32) >> 24, 0xFFu);
+  EXPECT_GT(std::set<uint32_t>(icon.pixels.begin(), icon.pixels.end()).size(), 8u);
+}
+
 TEST_F(WindowGame, AWholeTurnWithRealKeysThenTheWayOut) {
   Start({"NOSOUND"});
   ASSERT_TRUE(Shows(23, 60, "F1 for help"));
