@@ -235,10 +235,12 @@ WindowPlatform::WindowPlatform(const WindowOptions& options)
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (options.sound) audio_ = std::make_unique<AudioSpeaker>();
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // The window's picture is drawn here and handed to the window's own surface (shared memory
-  // with the X server): the picture is small and drawn only where it changes, so the window is
-  // there in a fraction of the time a GPU context takes to set up, no driver threads wake with
-  // it, and a blinking line sends a band of rows, not a frame.
+  // The window's picture is drawn here, into the window's own surface, which SDL hands to the X
+  // server (in shared memory where the server can take it so); a small change, such as a blink's
+  // edge, goes over the display's connection with its request instead (XPut). The picture is
+  // small and drawn only where it changes, so the window is there in a fraction of the time a GPU
+  // context takes to set up, no driver threads wake with it, and a blinking line sends the pixels
+  // it changes, not a frame.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw Notice(std::string("Korvalen cannot open its window: ") + SDL_GetError());
