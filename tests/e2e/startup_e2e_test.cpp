@@ -191,6 +191,59 @@ TEST(StartUp, AMissingTitleImageIsAFatalErrorThatWaitsForAKey) {
   ExpectTerminalRestored(term);
 }
 
+// --- The game folder removed under the running game ---
+
+// What can no longer be saved, and a file no longer found, are told with the folder the game
+// started in, as when it is there; the closing screen names that folder too.
+TEST(FolderRemoved, TheMessagesNameTheFolderTheGameStartedIn) {
+  for (const bool playOn : {false, true}) {
+    SCOPED_TRACE(playOn ? "playing on" : "leaving");
+    GameFolder folder;
+    const std::string shown = std::filesystem::canonical(folder.Path()).string();
+    ChildOptions options = Korvalen(folder, {"NOSOUND", "P:ANN"});
+    options.env.emplace_back("HOME", "/nonexistent");
+    PtyTerminal term(options);
+    ASSERT_TRUE(term.WaitForScreenText("Hit any key to start")) << term.Dump();
+    term.Send(" ");
+    ASSERT_TRUE(term.WaitForScreenText("hit any key to start spinner.")) << term.Dump();
+    std::filesystem::remove_all(folder.Path());
+    std::optional<ExitStatus> status;
+    if (playOn) {
+      // The spinner, and the question its stop loads from a question file that has gone.
+      for (int attempt = 0; attempt < 10 && !term.ScreenContains("Hit any key to stop");
+           ++attempt) {
+        term.Send(" ");
+        term.WaitForScreenText("Hit any key to stop spinner.", 500ms);
+      }
+      term.Send(" ");
+      status = term.WaitExit(30s);
+      ASSERT_TRUE(status) << term.Dump();
+      EXPECT_EQ(status->Status(), 1);
+      EXPECT_NE(term.Output().find("korvalen: The question file KORVALEN.ANS was not found in " +
+                                   shown + "."),
+                std::string::npos)
+          << term.Output();
+    } else {
+      for (int attempt = 0; attempt < 10 && !term.ScreenContains("Exit to DOS (Y/N)?"); ++attempt) {
+        term.Send("\x1b");
+        term.WaitForScreenText("Exit to DOS (Y/N)?", 500ms);
+      }
+      term.Send("y");
+      ASSERT_TRUE(term.WaitForScreenText("Thanks for Playing Korvalen 95")) << term.Dump();
+      EXPECT_TRUE(term.ScreenContains(Cp437(shown))) << term.Dump();
+      status = term.WaitExit();
+      ASSERT_TRUE(status) << term.Dump();
+      EXPECT_EQ(status->Status(), 0);
+      EXPECT_NE(term.Output().find("The question position could not be saved to " + shown +
+                                   "/KORVALEN.CFG: No such file or directory."),
+                std::string::npos)
+          << term.Output();
+    }
+    EXPECT_EQ(term.Output().find("./KORVALEN"), std::string::npos) << term.Output();
+    EXPECT_EQ(term.Output().find(" .."), std::string::npos) << term.Output();
+  }
+}
+
 // --- The title screen and help page 7 ---
 
 TEST(Title, ShowsTheTitleImageCellForCell) {

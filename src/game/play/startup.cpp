@@ -218,6 +218,8 @@ RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::strin
 
   console::Console con(platform);
   Game game(con, folder);
+  // Named as it is now, so that the messages can name it when it has gone.
+  game.startFolder = WholeFolderPath(folder);
   bool orderReady = false;
 
   auto reportFatal = [&](const std::string& error, const std::string& where) {
