@@ -35,7 +35,7 @@
 #include "platforms/host/restore_actions.h"
 #include "platforms/host/signal_wake.h"
 #include "platforms/host/terminal_restore.h"
-#include "platforms/speaker/audio_speaker.h"
+#include "platforms/audio/audio_speaker.h"
 #include "platforms/terminal/cell_style.h"
 #include "platforms/terminal/key_decoder.h"
 
