@@ -76,6 +76,10 @@ TEST_P(CommandLineError, ShowsTheMessageOnRowOneAndEndsWithStatusTwo) {
   EXPECT_EQ(term.Text(1, 1, static_cast<int>(std::strlen(kCommandLineError))), kCommandLineError)
       << term.Dump();
   EXPECT_FALSE(term.ScreenContains("File not found")) << term.Dump();
+  // On the terminal's own screen after the game: why, with the name as taken and the limit.
+  EXPECT_NE(term.Output().find("korvalen: the name after P: may have at most 9 characters"),
+            std::string::npos)
+      << term.Output();
   ExpectTerminalRestored(term);
 }
 

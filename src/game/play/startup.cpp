@@ -107,12 +107,20 @@ StartOptions ScanOptions(std::string_view text) {
     const std::string_view name = text.substr(at + 2);
     if (name.size() > static_cast<size_t>(kMaxPresetName)) {
       options.nameTooLong = true;
+      options.tooLongName = std::string(name);
     } else {
       options.presetName = std::string(name);
     }
   }
   options.noColor = text.find("NOCOLOR") != std::string_view::npos;
   return options;
+}
+
+std::string TooLongNameReason(const StartOptions& options) {
+  return "the name after P: may have at most " + std::to_string(kMaxPresetName) +
+         " characters, and everything after P: counts, later words included: \"" +
+         console::Cp437ToUtf8(options.tooLongName) + "\" has " +
+         std::to_string(options.tooLongName.size()) + ".";
 }
 
 PlatformArgument ReadPlatformArgument(const std::vector<std::string>& args) {
@@ -246,7 +254,8 @@ RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::strin
   try {
     const StartOptions options = ScanOptions(CommandLineText(args));
     if (options.nameTooLong) {
-      outcome.errors = std::string(kCommandLineError) + "\n";
+      outcome.errors =
+          std::string(kCommandLineError) + "\n" + Line("korvalen: " + TooLongNameReason(options));
       ShowCommandLineError(con);
     }
     StartGame(game, options);
