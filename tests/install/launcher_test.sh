@@ -157,7 +157,7 @@ done
 check "bin/korvabank is installed and runs" "$prefix/bin/korvabank" --help > /dev/null
 check "the manual is beside the installed korvadoc" test -r "$prefix/libexec/korvalen/KORVADOC.TXT"
 check "the man pages are installed, compressed" test -r "$prefix/share/man/man6/korvalen.6.gz" -a \
-  -r "$prefix/share/man/man1/korvabank.1.gz"
+  -r "$prefix/share/man/man6/korvabank.6.gz"
 check "the desktop entry is installed" test -r "$prefix/share/applications/korvalen.desktop"
 check "the shipped bank is on the list of shipped banks" \
   grep -q "^$(sha256sum < "$share/KORVALEN.ANS" | cut -d' ' -f1)  " "$share/shipped-banks.sha256"
