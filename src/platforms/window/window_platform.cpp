@@ -6,17 +6,24 @@
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "console/program_end.h"
 #include "platforms/clock/monotonic_clock.h"
@@ -103,6 +110,109 @@ std::string PlaceText(SDL_Window* window, bool full) {
   SDL_GetWindowSize(window, &width, &height);
   return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," +
          std::to_string(height) + (full ? ",full" : "");
+}
+
+// While alive, whatever SDL and the libraries below it (Xlib, libwayland) print to stderr goes
+// nowhere: the player reads the game's own notice, not theirs beside it.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+void NoLog(void*, int, SDL_LogPriority, const char*) {}
+
+// Whether something listens at a local socket: an empty string when a connection was made, else
+// the system's reason. `abstractToo`: the abstract socket of the same name is tried first, as X
+// servers on Linux listen there too.
+std::string SocketProblem(const std::string& path, bool abstractToo) {
+  auto attempt = [](const std::string& name, bool abstract) -> int {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t at = abstract ? 1 : 0;
+    if (name.size() + at >= sizeof address.sun_path) return ENAMETOOLONG;
+    std::memcpy(address.sun_path + at, name.data(), name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + at + name.size());
+    const int error =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+  };
+  if (abstractToo && attempt(path, true) == 0) return {};
+  const int error = attempt(path, false);
+  return error == 0 ? std::string() : std::strerror(error);
+}
+
+// What is wrong with the X display that DISPLAY names ("[host]:number[.screen]"), as far as a
+// look at its socket can tell; sdlError where it cannot.
+std::string XDisplayProblem(const std::string& name, const std::string& sdlError) {
+  const std::string named = "the X display " + name + " (DISPLAY)";
+  const size_t colon = name.rfind(':');
+  const std::string host = colon == std::string::npos ? "" : name.substr(0, colon);
+  const std::string number =
+      colon == std::string::npos ? "" : name.substr(colon + 1, name.find('.', colon) - colon - 1);
+  if (colon == std::string::npos || number.empty() ||
+      number.find_first_not_of("0123456789") != std::string::npos) {
+    return "DISPLAY is \"" + name + "\", which names no X display";
+  }
+  if (!host.empty() && host != "unix") return named + " could not be opened (" + sdlError + ")";
+  const std::string socket = "/tmp/.X11-unix/X" + number;
+  const std::string problem = SocketProblem(socket, true);
+  if (problem.empty()) return named + " could not be opened (" + sdlError + ")";
+  return named + " does not answer: nothing listens at " + socket + " (" + problem + ")";
+}
+
+// The same for the Wayland display that WAYLAND_DISPLAY names: a socket in XDG_RUNTIME_DIR, or
+// one named by its whole path.
+std::string WaylandDisplayProblem(const std::string& name, const std::string& sdlError) {
+  const std::string named = "the Wayland display " + name + " (WAYLAND_DISPLAY)";
+  std::string socket = name;
+  if (!name.starts_with('/')) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/') {
+      return named + " cannot be found: XDG_RUNTIME_DIR, the folder its socket lies in, is " +
+             (runtime == nullptr || runtime[0] == '\0' ? "not set" : "not a whole path");
+    }
+    socket = std::string(runtime) + "/" + name;
+  }
+  const std::string problem = SocketProblem(socket, false);
+  if (problem.empty()) return named + " could not be opened (" + sdlError + ")";
+  return named + " does not answer: nothing listens at " + socket + " (" + problem + ")";
+}
+
+// Why no window could be opened, for the notice: each display the environment names and what is
+// wrong with it, or that it names none.
+std::string NoDisplayNotice(const std::string& sdlError) {
+  std::vector<std::string> problems;
+  if (const char* x = std::getenv("DISPLAY"); x != nullptr && x[0] != '\0')
+    problems.push_back(XDisplayProblem(x, sdlError));
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      wayland != nullptr && wayland[0] != '\0')
+    problems.push_back(WaylandDisplayProblem(wayland, sdlError));
+  if (problems.empty()) {
+    return "Korvalen finds no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY "
+           "names one).";
+  }
+  std::string notice = "Korvalen cannot open its window: ";
+  for (size_t i = 0; i < problems.size(); ++i) notice += (i == 0 ? "" : "; ") + problems[i];
+  return notice + ".";
 }
 
 // A speaker that cannot be closed (its display gone, see Restore) stays here to the end of the
@@ -238,32 +348,41 @@ WindowPlatform::WindowPlatform(const WindowOptions& options)
   // context takes to set up, no driver threads wake with it, and a blinking line sends the pixels
   // it changes, not a frame.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw Notice(std::string("Korvalen cannot open its window: ") + SDL_GetError());
+  SDL_LogSetOutputFunction(NoLog, nullptr);
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool driverAsked = asked != nullptr && asked[0] != '\0';
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      const std::string why = SDL_GetError();
+      throw Notice(driverAsked ? "Korvalen cannot open its window: " + why : NoDisplayNotice(why));
+    }
   }
   open_ = true;
   // SDL falls back on drivers that show nothing to anyone; those only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver != nullptr &&
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-      (asked == nullptr || std::strstr(asked, driver) == nullptr)) {
+      (!driverAsked || std::strstr(asked, driver) == nullptr)) {
     Restore();
-    throw Notice(
-        "Korvalen finds no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY "
-        "names one).");
+    throw Notice(NoDisplayNotice("no video driver of SDL's could reach it"));
   }
   // Opened from the game's window: where the game's was, full screen when it was.
   const std::optional<WindowPlace> place = PlaceFrom(std::getenv(kWindowPlaceVariable));
   const Size size = place ? place->size : FirstSize(options.squarePixels);
   fullScreen_ = place && place->full;
-  window_ =
-      SDL_CreateWindow(options.title.c_str(), place ? place->x : SDL_WINDOWPOS_CENTERED,
-                       place ? place->y : SDL_WINDOWPOS_CENTERED,
-                       std::max(size.width, kMinimumWidth), std::max(size.height, kMinimumHeight),
-                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
-                           (fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-  if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
+  bool made = false;
+  {
+    QuietStderr quiet;
+    window_ =
+        SDL_CreateWindow(options.title.c_str(), place ? place->x : SDL_WINDOWPOS_CENTERED,
+                         place ? place->y : SDL_WINDOWPOS_CENTERED,
+                         std::max(size.width, kMinimumWidth), std::max(size.height, kMinimumHeight),
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                             (fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    made = window_ != nullptr && SDL_GetWindowSurface(window_) != nullptr;
+  }
+  if (!made) {
     const std::string why = SDL_GetError();
     Restore();
     throw Notice("Korvalen cannot open its window: " + why);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
@@ -354,34 +355,62 @@ TEST_F(WindowGame, FullScreenWithoutAWindowManagerFitsTheWindowItHas) {
   EXPECT_TRUE(Eventually([&](const WindowScreen& s) { return s.Factor() == 1 && sameCells(s); }));
 }
 
-// No display at all: a notice, not a window nobody sees.
-TEST(WindowWithoutDisplay, IsANotice) {
-  int err[2];
-  ASSERT_EQ(pipe(err), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    execl(KORVALEN_BINARY, "korvalen", "--window", "NOSOUND", static_cast<char*>(nullptr));
-    _exit(127);
+// No display, or one that does not answer: a notice that names the display and why, one line
+// and nothing of what SDL's libraries would print beside it; not a window nobody sees.
+TEST(WindowWithoutDisplay, IsANoticeThatSaysWhy) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string said;
+  };
+  const fs::path runtime =
+      fs::temp_directory_path() / ("korvalen-runtime-" + std::to_string(getpid()));
+  fs::create_directories(runtime);
+  const std::vector<Case> cases = {
+      {{}, "no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY names one)"},
+      {{{"DISPLAY", ":173"}},
+       "the X display :173 (DISPLAY) does not answer: nothing listens at /tmp/.X11-unix/X173"},
+      {{{"WAYLAND_DISPLAY", "korvalen-none"}},
+       "the Wayland display korvalen-none (WAYLAND_DISPLAY) cannot be found: XDG_RUNTIME_DIR, the "
+       "folder its socket lies in, is not set"},
+      {{{"WAYLAND_DISPLAY", "korvalen-none"}, {"XDG_RUNTIME_DIR", runtime.string()}},
+       "the Wayland display korvalen-none (WAYLAND_DISPLAY) does not answer: nothing listens at " +
+           (runtime / "korvalen-none").string() + " (No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("XDG_RUNTIME_DIR");
+      unsetenv("SDL_VIDEODRIVER");
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      for (const auto& [name, value] : c.env) setenv(name.c_str(), value.c_str(), 1);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(err[1], STDERR_FILENO);
+      execl(KORVALEN_BINARY, "korvalen", "--window", "NOSOUND", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(err[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    // Our line alone: "XDG_RUNTIME_DIR is invalid or not set", say, is libwayland's, not ours.
+    EXPECT_TRUE(said.starts_with("korvalen: ")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
-  close(err[1]);
-  std::string said;
-  char buffer[256];
-  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
-  close(err[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(said.find("no display to open its window on"), std::string::npos) << said;
+  fs::remove_all(runtime);
 }
 
 }  // namespace
