@@ -39,7 +39,6 @@ class WindowPlatformTest : public ::testing::Test {
 
   void Open(bool squarePixels = true) {
     WindowOptions options;
-    options.sound = false;
     options.squarePixels = squarePixels;
     platform = std::make_unique<WindowPlatform>(options);
     Resize(kTextWidthPx, kTextHeightPx);

@@ -15,6 +15,9 @@
 #include "console/program_end.h"
 #include "game/play/startup.h"
 
+#if defined(KORVALEN_HAVE_TERMINAL) || defined(KORVALEN_HAVE_WINDOW)
+#include "platforms/audio/audio_speaker.h"
+#endif
 #ifdef KORVALEN_HAVE_TERMINAL
 #include "platforms/terminal/terminal_platform.h"
 #endif
@@ -33,13 +36,16 @@ std::unique_ptr<korvalen::console::Platform> OpenPlatform(
 #ifdef KORVALEN_HAVE_WINDOW
     korvalen::console::WindowOptions options;
     options.squarePixels = choice.squarePixels;
-    return korvalen::console::MakeWindowPlatform(options);
+    // The speaker on the sound card: its audio starts with the first sound.
+    return korvalen::console::MakeWindowPlatform(
+        options, std::make_unique<korvalen::console::AudioSpeaker>());
 #else
     throw korvalen::console::Notice("this build has no window (it needs SDL2 and GNU Unifont).");
 #endif
   }
 #ifdef KORVALEN_HAVE_TERMINAL
-  return korvalen::console::MakeTerminalPlatform();
+  return korvalen::console::MakeTerminalPlatform(
+      {}, std::make_unique<korvalen::console::AudioSpeaker>());
 #else
   throw korvalen::console::Notice("this build has no terminal platform (it needs ncursesw).");
 #endif
