@@ -503,7 +503,7 @@ TEST_F(StartupTest, ABankCutShortInTheMiddleOfAGameSavesThePositionReached) {
   recorder.PressAtTick(1, 'k');
   const RunOutcome outcome = Run({}, [&](Game& g) {
     g.state.questionPosition = 12;
-    fs::resize_file(Ans(), 2 + 3 * kRecordSize);
+    fs::resize_file(Ans(), question_file::RecordOffset(4));
     LoadQuestion(g);
   });
   EXPECT_EQ(outcome.status, kStatusFailure);
