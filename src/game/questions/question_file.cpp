@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/questions/question_file.h"
 
+#include <algorithm>
 #include <string>
 
 #include "files/files.h"
