@@ -15,8 +15,8 @@ namespace {
 constexpr size_t kLineOffsets[3] = {0, 36, 72};
 constexpr size_t kAnswerOffsets[4] = {108, 132, 156, 180};
 constexpr size_t kLetterOffset = 204;
-static_assert(kAnswerOffsets[0] == 3 * kQuestionLineWidth);
-static_assert(kLetterOffset == kAnswerOffsets[3] + kAnswerWidth);
+static_assert(kLineOffsets[2] + kQuestionLineWidth == kAnswerOffsets[0]);
+static_assert(kAnswerOffsets[3] + kAnswerWidth == kLetterOffset);
 static_assert(kLetterOffset + 1 == kRecordSize);
 
 void AppendField(std::vector<uint8_t>& out, const std::string& text, int width) {
