@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -193,6 +194,58 @@ TEST(StartUp, AMissingTitleImageIsAFatalErrorThatWaitsForAKey) {
             std::string::npos)
       << term.Output();
   ExpectTerminalRestored(term);
+}
+
+// --- A resource that runs out as the game starts ---
+
+// Too few files may be open for curses to read the terminal's description: the notice names the
+// limit, and no terminal that is fine is blamed.
+TEST(StartWithoutResources, TooFewOpenFilesAreTold) {
+  GameFolder folder;
+  ChildOptions options = Korvalen(folder);
+  options.program = "/bin/sh";
+  options.args = {"-c", "ulimit -n 5 && exec \"$0\" NOSOUND", KORVALEN_BINARY};
+  PtyTerminal term(options);
+  const auto status = term.WaitExit();
+  ASSERT_TRUE(status) << term.Dump();
+  EXPECT_EQ(status->Status(), 1);
+  EXPECT_NE(term.Output().find(
+                "Korvalen cannot start: too many open files (the limit, ulimit -n, is 5)."),
+            std::string::npos)
+      << term.Output();
+  EXPECT_EQ(term.Output().find("cannot use this terminal"), std::string::npos) << term.Output();
+}
+
+// --- Standard error closed at the start ---
+
+// Started with standard error closed, the game and the manual hold /dev/null in its place, so
+// that what they open (the signal pipe, a data file) never takes descriptor 2 and a message meant
+// for standard error cannot go into it.
+TEST(ClosedStandardError, IsDevNullWhileTheProgramRuns) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    std::string shows;
+  };
+  const std::vector<Case> cases = {
+      {KORVALEN_BINARY, {"NOSOUND"}, "Hit any key to start"},
+      {std::string(KORVALEN_GAME_DIR) + "/korvadoc", {}, "Korvalen manual"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    GameFolder folder;
+    ChildOptions options = Korvalen(folder);
+    options.program = "/bin/sh";
+    options.args = {"-c", "exec \"$0\" \"$@\" 2>&-", c.program};
+    options.args.insert(options.args.end(), c.args.begin(), c.args.end());
+    PtyTerminal term(options);
+    ASSERT_TRUE(term.WaitForScreenText(c.shows)) << term.Dump();
+    const auto target =
+        std::filesystem::read_symlink("/proc/" + std::to_string(term.Pid()) + "/fd/2");
+    EXPECT_EQ(target, "/dev/null");
+    term.Signal(SIGTERM);
+    EXPECT_TRUE(term.WaitExit());
+  }
 }
 
 // --- The game folder removed under the running game ---
