@@ -297,15 +297,15 @@ WindowPlatform::WindowPlatform(const WindowOptions& options, std::unique_ptr<Spe
   const std::optional<WindowPlace> place = PlaceFrom(std::getenv(kWindowPlaceVariable));
   const Size size = place ? place->size : FirstSize(options.squarePixels);
   fullScreen_ = place && place->full;
+  constexpr int kCentred = static_cast<int>(SDL_WINDOWPOS_CENTERED);
   bool made = false;
   {
     QuietStderr quiet;
-    window_ =
-        SDL_CreateWindow(options.title.c_str(), place ? place->x : SDL_WINDOWPOS_CENTERED,
-                         place ? place->y : SDL_WINDOWPOS_CENTERED,
-                         std::max(size.width, kMinimumWidth), std::max(size.height, kMinimumHeight),
-                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
-                             (fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    window_ = SDL_CreateWindow(options.title.c_str(), place ? place->x : kCentred,
+                               place ? place->y : kCentred, std::max(size.width, kMinimumWidth),
+                               std::max(size.height, kMinimumHeight),
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                                   (fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     made = window_ != nullptr && SDL_GetWindowSurface(window_) != nullptr;
   }
   if (!made) {

@@ -90,7 +90,7 @@ class WindowPlatform final : public Platform {
   std::unique_ptr<XSize> xSize_;
   int surfaceWidth_ = 0;  // the surface the picture was last fitted in
   int surfaceHeight_ = 0;
-  bool displayGone_ = false;     // its connection broke: SDL must not wait for it any more
+  bool displayGone_ = false;  // its connection broke: SDL must not wait for it any more
   std::unique_ptr<SignalWakeEvent> wake_;
   bool fullScreen_ = false;
   int framesPresented_ = 0;
