@@ -170,6 +170,13 @@ mergeInto(LibraryManager.library, {
       tab.listen(window, 'resize', function() { tab.measure(null); });
     }
     c.focus();
+    // For the tests: the screen's text (25 lines of 80 characters) and one cell's character and
+    // attribute (character + 256 * attribute).
+    Module['screenText'] = function() {
+      return UTF8ToString(Module['_korvalen_web_screen_text']());
+    };
+    Module['cell'] = function(row, column) { return Module['_korvalen_web_cell'](row, column); };
+    Module['framesPut'] = function() { return Module['_korvalen_web_frames_put'](); };
   },
 
   korvalen_web_close__deps: ['$KorvalenTab'],
