@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -18,6 +17,7 @@
 #include "files/files.h"
 #include "platforms/clock/game_clock.h"
 #include "platforms/clock/monotonic_clock.h"
+#include "platforms/clock/wait_planner.h"
 #include "platforms/vga/picture_scaler.h"
 #include "platforms/vga/vga_text_mode.h"
 #include "platforms/web/web_keys.h"
@@ -46,10 +46,6 @@ namespace {
 
 // What woke a wait, besides its time (4).
 constexpr int kWokeResize = 2;
-
-int64_t CeilMs(int64_t ns) {
-  return (ns + 999'999) / 1'000'000;
-}
 
 class WebPlatform;
 // The one platform of the tab, for the page's keys (they come in through korvalen_web_key_down).
@@ -87,31 +83,20 @@ class WebPlatform final : public Platform {
   }
 
   std::optional<KeyCode> readKey(int64_t deadlineNs) override {
-    bool polled = false;
+    WaitPlanner wait(clock_, deadlineNs);
     for (;;) {
       if (!pending_.empty()) {
         const KeyCode key = pending_.front();
         pending_.pop_front();
         return key;
       }
-      const int64_t now = MonotonicNs();
-      int64_t wakeNs = kForever;
-      if (clock_.GameNs(now) >= deadlineNs) {
-        // One look at what has come in since, then the deadline is kept.
-        if (polled) return std::nullopt;
-        polled = true;
-        wakeNs = now;
-      } else if (deadlineNs != kForever) {
-        wakeNs = clock_.MonotonicNsAt(deadlineNs, now);
-      }
-      const int64_t edge = NextBlinkEdgeNs(now - startNs_, blinkingText_, cursor_.visible);
-      if (edge != kNoEdge) wakeNs = std::min(wakeNs, startNs_ + edge);
-      wakeNs = speaker_.RestDuringWait(now, wakeNs);
-      const int timeoutMs =
-          wakeNs == kForever
-              ? -1
-              : static_cast<int>(std::clamp<int64_t>(CeilMs(wakeNs - now), 0, INT_MAX / 2));
-      const int woke = korvalen_web_wait(timeoutMs);
+      if (!wait.Begin(MonotonicNs())) return std::nullopt;
+      // The blinks' next edges, when anything on the screen blinks; they count from the start.
+      if (blinkingText_) wait.WakeForBlink(startNs_, kTextBlinkHalfNs);
+      if (cursor_.visible) wait.WakeForBlink(startNs_, kCursorBlinkHalfNs);
+      // The audio is suspended a while after the last sound; the wait wakes for that moment.
+      wait.WakeBy(speaker_.RestDuringWait(wait.nowNs(), wait.wakeNs()));
+      const int woke = korvalen_web_wait(wait.timeoutMs());
       if (woke & kWokeResize) Present();
       // A blink's edge: only the blinking cells and the cursor are drawn again.
       if (!(PhasesAt(MonotonicNs() - startNs_) == drawnPhases_)) Repaint();
