@@ -111,14 +111,20 @@ class Game {
   async notices() {
     return this.page.evaluate(() => document.getElementById('notices').innerText);
   }
+  // A file of the game folder as the tab sees it, in hex; null when there is none.
   async file(name) {
     return this.page.evaluate((n) => {
       try {
-        return window.korvalenInstance.FS.readFile('/korvalen/' + n, {encoding: 'utf8'});
+        const bytes = window.korvalenInstance.FS.readFile('/korvalen/' + n);
+        return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
       } catch (error) {
         return null;
       }
     }, name);
+  }
+  async fileText(name) {
+    const hex = await this.file(name);
+    return hex === null ? null : Buffer.from(hex, 'hex').toString('latin1');
   }
   async ended() {
     await this.page.waitForFunction(() => window.korvalenEnded !== undefined, {timeout: 20000});

@@ -47,16 +47,16 @@ mergeInto(LibraryManager.library, {
 
     measure: function(entry) {
       var c = KorvalenTab.canvas;
-      var w = 0;
-      var h = 0;
-      if (entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0]) {
-        w = entry.devicePixelContentBoxSize[0].inlineSize;
-        h = entry.devicePixelContentBoxSize[0].blockSize;
-      } else {
-        var box = c.getBoundingClientRect();
-        var ratio = window.devicePixelRatio || 1;
-        w = Math.round(box.width * ratio);
-        h = Math.round(box.height * ratio);
+      var box = c.getBoundingClientRect();
+      var ratio = window.devicePixelRatio || 1;
+      var w = Math.round(box.width * ratio);
+      var h = Math.round(box.height * ratio);
+      // The box's exact device pixels where the browser says them, unless they disagree with the
+      // ratio by more than rounding (an emulated ratio, as in DevTools, leaves them unscaled).
+      var exact = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+      if (exact && Math.abs(exact.inlineSize - w) <= 1 && Math.abs(exact.blockSize - h) <= 1) {
+        w = exact.inlineSize;
+        h = exact.blockSize;
       }
       if (w === KorvalenTab.width && h === KorvalenTab.height) return;
       KorvalenTab.width = w;
