@@ -38,7 +38,7 @@ async function launch(profile) {
 
 // The page's test hooks, set before the page's own script runs.
 function hooks(options) {
-  window.korvalenTest = {
+  window.korvalenTest = Object.assign(window.korvalenTest || {}, {
     clockSpeed: options.clockSpeed,
     tones: [],
     logs: [],
@@ -47,7 +47,7 @@ function hooks(options) {
     started(instance) { window.korvalenInstance = instance; },
     ended(status, output, errors) { window.korvalenEnded = {status, output, errors}; },
     log(text) { this.logs.push(text); },
-  };
+  });
   if (options.refuseStorage) {
     Object.defineProperty(window, 'indexedDB', {
       get() { throw new DOMException('The user denied permission', 'SecurityError'); },
@@ -183,4 +183,5 @@ async function playWholeGame(game, names) {
   return {screen: final, turns, revealed};
 }
 
-module.exports = {serveSite, launch, newProfile, openGame, playWholeGame, Game, kClockSpeed};
+module.exports = {serveSite, launch, newProfile, openGame, playWholeGame, Game, kClockSpeed,
+                  kSiteDir: kSite};

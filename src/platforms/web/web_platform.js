@@ -22,9 +22,13 @@ mergeInto(LibraryManager.library, {
     tone: 0,
     folderKept: false,
 
+    // How many times a wait that slept was woken (its timer or an event), for the benchmark.
+    wakeups: 0,
+
     wake: function(why) {
       KorvalenTab.woken |= why;
       if (!KorvalenTab.wakeUp) return;
+      ++KorvalenTab.wakeups;
       var wakeUp = KorvalenTab.wakeUp;
       KorvalenTab.wakeUp = null;
       if (KorvalenTab.timer !== null) clearTimeout(KorvalenTab.timer);
@@ -177,6 +181,7 @@ mergeInto(LibraryManager.library, {
     };
     Module['cell'] = function(row, column) { return Module['_korvalen_web_cell'](row, column); };
     Module['framesPut'] = function() { return Module['_korvalen_web_frames_put'](); };
+    Module['wakeups'] = function() { return KorvalenTab.wakeups; };
   },
 
   korvalen_web_close__deps: ['$KorvalenTab'],
@@ -207,6 +212,7 @@ mergeInto(LibraryManager.library, {
   korvalen_web_put: function(rgba, x, y, width, height) {
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     KorvalenTab.context.putImageData(new ImageData(pixels, width, height), x, y);
+    if (Module['korvalenPut']) Module['korvalenPut'](performance.now(), x, y, width, height);
   },
 
   korvalen_web_wait__deps: ['$KorvalenTab'],
