@@ -66,7 +66,7 @@ class WebPlatform final : public Platform {
     Present();
   }
   ~WebPlatform() override {
-    speaker_.Rest();
+    speaker_.LetGo();
     korvalen_web_close();
     gOpen = nullptr;
   }
@@ -112,7 +112,7 @@ class WebPlatform final : public Platform {
       if (program.name != name) continue;
       const ScreenImage cells = cells_;
       const CursorState cursor = cursor_;
-      speaker_.Rest();
+      speaker_.LetGo();
       program.run(*this);
       // Keys meant for the other program are not the game's; its screen comes back.
       pending_.clear();

@@ -3,30 +3,31 @@
 // clock at its moment, so tones and clicks are exactly as long as the game makes them. The browser
 // starts its audio only after the player's first key; before that the speaker is silent and the
 // timing unchanged. A running audio context costs the processor even in silence, so it is
-// suspended between sounds by the rule the native speaker lets its device go by.
+// suspended between sounds by the rule every speaker lets its audio go by
+// (platforms/speaker/let_go.h).
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "platforms/speaker/speaker.h"
 
 namespace korvalen::console {
 
-class WebSpeaker {
+class WebSpeaker final : public Speaker {
  public:
   explicit WebSpeaker(bool on) : on_(on) {}
 
-  // From monotonicNs on the speaker sounds freqHz; 0 switches it off.
-  void Set(uint32_t freqHz, int64_t monotonicNs);
-  // For a wait that would sleep until untilNs: suspends the audio when that is due, and returns
-  // when the wait must wake at the latest so that it is suspended in time.
-  int64_t RestDuringWait(int64_t nowNs, int64_t untilNs);
-  // Suspends the audio now (the program is ending, or another one runs).
-  void Rest();
+  void Set(uint32_t freqHz, int64_t monotonicNs) override;
+  std::optional<int64_t> LetGoAtNs() const override;
+  bool LetGoIfIdle(int64_t nowNs) override;
+  bool LetGo() override;
+  bool Held() const override { return held_; }
 
  private:
   bool on_;
-  bool held_ = false;  // the audio runs
-  uint32_t freqHz_ = 0;
-  int64_t offNs_ = 0;  // when the last sound ended
+  bool held_ = false;  // the audio runs (or would, once the first key has started it)
+  LetGoRule rule_;
 };
 
 }  // namespace korvalen::console

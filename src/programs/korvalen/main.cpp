@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korvalen: the game, in the terminal or in a window of its own. The platform is opened only when a
 // game is to be played, and everything the run has to tell is printed once it is closed again.
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -14,50 +11,30 @@
 #include "console/printable_text.h"
 #include "console/program_end.h"
 #include "game/play/startup.h"
+#include "platforms/choice/platform_choice.h"
 
-#ifdef KORVALEN_HAVE_TERMINAL
-#include "platforms/terminal/terminal_platform.h"
+#ifdef KORVALEN_HAVE_AUDIO
+#include "platforms/audio/audio_speaker.h"
 #endif
-#ifdef KORVALEN_HAVE_WINDOW
-#include "platforms/window/window_platform.h"
-#endif
-
-namespace {
-
-std::unique_ptr<korvalen::console::Platform> OpenPlatform(
-    const korvalen::PlatformArgument& choice) {
-  const korvalen::PlatformKind kind = korvalen::ChoosePlatform(
-      choice.asked, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
-      korvalen::DisplayNamed(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
-  if (kind == korvalen::PlatformKind::kWindow) {
-#ifdef KORVALEN_HAVE_WINDOW
-    korvalen::console::WindowOptions options;
-    options.squarePixels = choice.squarePixels;
-    return korvalen::console::MakeWindowPlatform(options);
-#else
-    throw korvalen::console::Notice("this build has no window (it needs SDL2 and GNU Unifont).");
-#endif
-  }
-#ifdef KORVALEN_HAVE_TERMINAL
-  return korvalen::console::MakeTerminalPlatform();
-#else
-  throw korvalen::console::Notice("this build has no terminal platform (it needs ncursesw).");
-#endif
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  const korvalen::PlatformArgument choice =
-      korvalen::ReadPlatformArgument(std::vector<std::string>(argv + 1, argv + argc));
-  if (auto information = korvalen::InformationRequested(choice.rest)) {
-    std::fputs(information->c_str(), stdout);
-    return 0;
-  }
+  const korvalen::console::PlatformChoice choice = korvalen::console::ChoosePlatform(
+      std::vector<std::string>(argv + 1, argv + argc), korvalen::console::kGamePlatforms);
   korvalen::RunOutcome outcome;
   try {
-    std::unique_ptr<korvalen::console::Platform> platform = OpenPlatform(choice);
-    outcome = korvalen::RunKorvalen(*platform, choice.rest, ".");
+    // Opened only for a game: help and the version are printed without it.
+    std::unique_ptr<korvalen::console::Platform> platform;
+    outcome = korvalen::RunKorvalen(
+        [&]() -> korvalen::console::Platform& {
+          // The speaker on the sound card: its audio starts with the first sound.
+          std::unique_ptr<korvalen::console::Speaker> speaker;
+#ifdef KORVALEN_HAVE_AUDIO
+          speaker = std::make_unique<korvalen::console::AudioSpeaker>();
+#endif
+          platform = korvalen::console::OpenPlatform(choice, {}, std::move(speaker));
+          return *platform;
+        },
+        choice.rest, ".");
     // The platform goes here, and the terminal is back to normal before anything is printed.
   } catch (const korvalen::console::Notice& notice) {
     outcome.status = notice.status() != 0 ? notice.status() : korvalen::kStatusFailure;
