@@ -10,6 +10,7 @@
 #   BENCH_IDLE_SECONDS=3 bench/run.sh       shorter waits for the wake-up figures (default 10)
 #   BENCH_TERM=tmux-256color bench/run.sh   another terminal (default xterm-256color)
 #   BENCH_NO_README=1 bench/run.sh          print the table only
+#   BENCH_NO_WEB=1 bench/run.sh             without the browser tab's figures
 #
 # The exit status is 1 when a figure misses its limit. Benchmarks are never run as tests.
 set -euo pipefail
@@ -133,7 +134,27 @@ else
   echo "== bench_window: not built (the window platform or Xvfb is missing)" >&2
 fi
 
+# The game in a browser tab: the site built by scripts/web, headless Chromium driven by the tests'
+# puppeteer-core (BENCH_NO_WEB=1 leaves it out).
+if [ -z "${BENCH_NO_WEB:-}" ]; then
+  scripts/web > "$work/web-build.log" 2>&1 || { cat "$work/web-build.log" >&2; exit 1; }
+  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  web=$work/web
+  measure "$web" node bench/web/bench.js "$idle"
+  {
+    echo "$(date -u '+%Y-%m-%d %H:%M UTC'), commit $(commit), headless $(chromium --version 2>/dev/null | head -1), emscripten $(emcc --version 2>/dev/null | head -1 | grep -oE '[0-9]+\.[0-9]+\.[0-9]+' | head -1)."
+    echo "Machine: $(machine)."
+    echo
+    table "$web" || status=1
+  } > "$work/web.md"
+fi
+
 echo
 cat "$work/terminal.md"
 [ -n "${BENCH_NO_README:-}" ] || into_readme "terminal results" "$work/terminal.md"
+if [ -f "$work/web.md" ]; then
+  echo
+  cat "$work/web.md"
+  [ -n "${BENCH_NO_README:-}" ] || into_readme "web results" "$work/web.md"
+fi
 exit "$status"
