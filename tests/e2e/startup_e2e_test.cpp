@@ -199,12 +199,14 @@ TEST(StartUp, AMissingTitleImageIsAFatalErrorThatWaitsForAKey) {
 // --- A resource that runs out as the game starts ---
 
 // Too few files may be open for curses to read the terminal's description: the notice names the
-// limit, and no terminal that is fine is blamed.
+// limit, and no terminal that is fine is blamed. Descriptors 3 and 4 are closed first, should the
+// test's runner have left them open (ctest leaves its log there), so that the game has only its
+// own below the limit.
 TEST(StartWithoutResources, TooFewOpenFilesAreTold) {
   GameFolder folder;
   ChildOptions options = Korvalen(folder);
   options.program = "/bin/sh";
-  options.args = {"-c", "ulimit -n 5 && exec \"$0\" NOSOUND", KORVALEN_BINARY};
+  options.args = {"-c", "exec 3>&- 4>&-; ulimit -n 5 && exec \"$0\" NOSOUND", KORVALEN_BINARY};
   PtyTerminal term(options);
   const auto status = term.WaitExit();
   ASSERT_TRUE(status) << term.Dump();
