@@ -16,6 +16,7 @@
 
 #include "game_folder.h"
 #include "pty_harness.h"
+#include "support/sanitizers.h"
 
 namespace korvalen::e2e {
 namespace {
@@ -203,6 +204,9 @@ TEST(StartUp, AMissingTitleImageIsAFatalErrorThatWaitsForAKey) {
 // test's runner have left them open (ctest leaves its log there), so that the game has only its
 // own below the limit.
 TEST(StartWithoutResources, TooFewOpenFilesAreTold) {
+  // The sanitizers' runtime needs descriptors of its own (its checks fail, not the game's), so
+  // five are too few for it before the game is even reached.
+  if (korvalen::testing_support::kAddressSanitizer) GTEST_SKIP() << "too few descriptors for ASan";
   GameFolder folder;
   ChildOptions options = Korvalen(folder);
   options.program = "/bin/sh";
