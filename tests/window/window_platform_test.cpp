@@ -15,6 +15,7 @@
 
 #include "console/program_end.h"
 #include "platforms/host/exit_signals.h"
+#include "platforms/host/native_host.h"
 #include "platforms/vga/picture_fit.h"
 #include "platforms/vga/vga_text_mode.h"
 #include "platforms/window/signal_wake_event.h"
@@ -41,6 +42,7 @@ class WindowPlatformTest : public ::testing::Test {
     WindowOptions options;
     options.sound = false;
     options.squarePixels = squarePixels;
+    options.host = &NativeHost();
     platform = std::make_unique<WindowPlatform>(options);
     Resize(kTextWidthPx, kTextHeightPx);
   }
@@ -323,7 +325,7 @@ TEST(SignalWakeEventTest, ASignalBecomesAnEventOfItsOwn) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
   ClearPendingExitSignal();
   InstallExitSignalHandlers();
-  SignalWakeEvent wake;
+  SignalWakeEvent wake(NativeHost());
   ASSERT_TRUE(wake.running());
   kill(getpid(), SIGINT);
   // The wait needs no deadline of its own: the signal's event ends it.

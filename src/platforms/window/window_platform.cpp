@@ -15,14 +15,11 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <type_traits>
 
 #include "console/program_end.h"
 #include "platforms/clock/monotonic_clock.h"
-#include "platforms/host/child_program.h"
-#include "platforms/host/exit_signals.h"
-#include "platforms/host/restore_actions.h"
-#include "platforms/host/signal_wake.h"
 #include "platforms/vga/picture_fit.h"
 
 namespace korvalen::console {
@@ -148,7 +145,11 @@ WindowPlatform::~WindowPlatform() {
 }
 
 WindowPlatform::WindowPlatform(const WindowOptions& options)
-    : options_(options), pixels_(static_cast<size_t>(kTextWidthPx) * kTextHeightPx, 0) {
+    : options_(options),
+      host_(options.host != nullptr
+                ? *options.host
+                : throw std::logic_error("the window needs its program's host")),
+      pixels_(static_cast<size_t>(kTextWidthPx) * kTextHeightPx, 0) {
   // The game reads its signals itself; SDL's handlers would turn them into events. Set before any
   // part of SDL starts: the speaker starts its audio only with the first sound. A waiting game
   // keeps no screen awake.
@@ -194,11 +195,11 @@ WindowPlatform::WindowPlatform(const WindowOptions& options)
     displayFd_ = ConnectionNumber(info.info.x11.display);
     xPut_ = XPut::Open(info.info.x11.display, info.info.x11.window);
   }
-  if (displayFd_ < 0) wake_ = std::make_unique<SignalWakeEvent>();
+  if (displayFd_ < 0) wake_ = std::make_unique<SignalWakeEvent>(host_);
 
-  ClearPendingExitSignal();
-  InstallExitSignalHandlers();
-  RestoreAtExit([](void* self) { static_cast<WindowPlatform*>(self)->Restore(); }, this);
+  host_.ClearPendingExitSignal();
+  host_.InstallExitSignalHandlers();
+  host_.RestoreAtExit([](void* self) { static_cast<WindowPlatform*>(self)->Restore(); }, this);
   clock_.Start(MonotonicNs(), TestClockSpeed(std::getenv(kTestClockSpeedVariable)));
   startNs_ = MonotonicNs();
   // Black until the game shows its first screen.
@@ -211,14 +212,14 @@ void WindowPlatform::Restore() {
   wake_.reset();
   if (open_) {
     open_ = false;
-    RemoveExitSignalHandlers();
+    host_.RemoveExitSignalHandlers();
     if (displayGone_) {
       // With its display gone, SDL would wait forever for the display's answer to closing the
       // window: the process ends now anyway, and takes the window and the device with it.
       window_ = nullptr;
       gKeptToTheEnd = audio_.release();
       gDrawingKeptToTheEnd = xPut_.release();  // no display is left to free its context with
-      CancelRestoreAtExit(this);
+      host_.CancelRestoreAtExit(this);
       return;
     }
     if (xPut_) xPut_->Close();
@@ -230,7 +231,7 @@ void WindowPlatform::Restore() {
   // The speaker ends only SDL's audio; what is left of SDL ends with the window.
   audio_.reset();
   if (!displayGone_) SDL_Quit();
-  CancelRestoreAtExit(this);
+  host_.CancelRestoreAtExit(this);
 }
 
 void WindowPlatform::show(const ScreenImage& cells, const CursorState& cursor) {
@@ -475,7 +476,7 @@ void WindowPlatform::Handle(const SDL_Event& event) {
 std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
   bool polled = false;
   for (;;) {
-    ThrowIfExitSignalled();
+    if (const int sig = host_.PendingExitSignal(); sig != 0) throw SignalExit{sig};
     if (!pending_.empty()) {
       const KeyCode key = pending_.front();
       pending_.pop_front();
@@ -524,7 +525,7 @@ bool WindowPlatform::WaitForEvent(SDL_Event& event, int timeoutMs) {
     return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
   };
   if (take()) return true;
-  const int signals = SignalWakeFd();
+  const int signals = host_.SignalWakeFd();
   pollfd fds[2] = {{displayFd_, POLLIN, 0}, {signals, POLLIN, 0}};
   if (poll(fds, signals >= 0 ? 2 : 1, timeoutMs) < 0) return false;  // a signal: looked at next
   // The display has gone (its server ended, the connection broke): as good as a hang-up.
@@ -532,7 +533,7 @@ bool WindowPlatform::WaitForEvent(SDL_Event& event, int timeoutMs) {
     displayGone_ = true;
     throw SignalExit{SIGHUP};
   }
-  if (fds[1].revents & POLLIN) DrainSignalWake();  // the flags are looked at next
+  if (fds[1].revents & POLLIN) host_.DrainSignalWake();  // the flags are looked at next
   // Nothing came from the display (a blink's edge, a deadline, a signal): nothing to take.
   if ((fds[0].revents & POLLIN) == 0) return false;
   return take();
@@ -545,7 +546,7 @@ void WindowPlatform::speaker(uint32_t freqHz, int64_t atNs) {
 bool WindowPlatform::runProgram(const std::string& name) {
   // The other program opens a window of its own, with pixels of the same shape.
   const auto program =
-      ChildProgram::Find(name, {options_.squarePixels ? "--window=square" : "--window"});
+      host_.FindProgram(name, {options_.squarePixels ? "--window=square" : "--window"});
   if (!program) return false;
   // The audio rests while the other program runs (it may run for long).
   if (audio_) audio_->LetGo();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/platform.h"
+#include "console/platform_host.h"
 #include "platforms/clock/game_clock.h"
 #include "platforms/speaker/audio_speaker.h"
 #include "platforms/vga/picture_scaler.h"
@@ -27,6 +28,8 @@ struct WindowOptions {
   bool sound = true;          // false: never open an audio device (silent, timing unchanged)
   bool squarePixels = false;  // true: the picture keeps 720:400 instead of the CRT's 4:3
   std::string title = "Korvalen";
+  // The program's signals, restore actions and other programs (console/platform_host.h): required.
+  PlatformHost* host = nullptr;
 };
 
 // Opens the window on the desktop ($DISPLAY or $WAYLAND_DISPLAY, or whichever video driver SDL is
@@ -88,6 +91,7 @@ class WindowPlatform final : public Platform {
 
   bool open_ = false;
   WindowOptions options_;
+  PlatformHost& host_;
   std::unique_ptr<AudioSpeaker> audio_;
   SDL_Window* window_ = nullptr;
   PictureScaler scaler_;

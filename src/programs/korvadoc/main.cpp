@@ -18,6 +18,7 @@
 #include "game/help/korvadoc.h"
 #include "platforms/terminal/terminal_platform.h"
 #ifdef KORVALEN_HAVE_WINDOW
+#include "platforms/sdl_loader/sdl_loader.h"
 #include "platforms/window/window_platform.h"
 #endif
 
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
       options.sound = false;
       options.title = "Korvalen manual";
       options.squarePixels = squarePixels;
-      platform = con::MakeWindowPlatform(options);
+      platform = con::OpenWindow(options);
 #else
       throw con::Notice("this build has no window (it needs SDL2 and GNU Unifont).");
 #endif

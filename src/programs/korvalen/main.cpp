@@ -19,6 +19,7 @@
 #include "platforms/terminal/terminal_platform.h"
 #endif
 #ifdef KORVALEN_HAVE_WINDOW
+#include "platforms/sdl_loader/sdl_loader.h"
 #include "platforms/window/window_platform.h"
 #endif
 
@@ -33,7 +34,7 @@ std::unique_ptr<korvalen::console::Platform> OpenPlatform(
 #ifdef KORVALEN_HAVE_WINDOW
     korvalen::console::WindowOptions options;
     options.squarePixels = choice.squarePixels;
-    return korvalen::console::MakeWindowPlatform(options);
+    return korvalen::console::OpenWindow(options);
 #else
     throw korvalen::console::Notice("this build has no window (it needs SDL2 and GNU Unifont).");
 #endif

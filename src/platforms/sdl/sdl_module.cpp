@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platforms/sdl/sdl_module.h"
+
+#ifdef KORVALEN_HAVE_WINDOW
+#include "platforms/window/window_platform.h"
+#endif
+
+namespace korvalen::console {
+namespace {
+
+#ifdef KORVALEN_HAVE_WINDOW
+std::unique_ptr<Platform> MakeWindow(const WindowOptions& options, PlatformHost& host) {
+  WindowOptions withHost = options;
+  withHost.host = &host;
+  return MakeWindowPlatform(withHost);
+}
+#else
+constexpr std::nullptr_t MakeWindow = nullptr;
+#endif
+
+constexpr SdlModule kModule{kSdlModuleInterface, KORVALEN_VERSION, MakeWindow};
+
+}  // namespace
+}  // namespace korvalen::console
+
+extern "C" __attribute__((visibility("default"))) const korvalen::console::SdlModule*
+korvalen_sdl_module() {
+  return &korvalen::console::kModule;
+}
