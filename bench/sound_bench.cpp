@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The delay from a tone's start to its first samples in the audio stream, measured on the game's
-// own speaker (AudioSpeaker of platforms/speaker) on SDL's disk driver, which takes buffers in real
+// own speaker (AudioSpeaker of platforms/audio) on SDL's disk driver, which takes buffers in real
 // time as a sound card does and writes them to a file, or on its dummy driver, which takes them in
 // real time and throws them away. (These machines have no sound card.)
 //
@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "figures.h"
-#include "platforms/speaker/audio_speaker.h"
+#include "platforms/audio/audio_speaker.h"
 
 namespace korvalen::bench {
 namespace {

@@ -23,6 +23,11 @@ using ScreenImage = std::array<ScreenCell, kCellCount>;
 
 // Attribute: bits 0-3 foreground, bits 4-6 background, bit 7 blink.
 constexpr uint8_t kBlinkBit = 0x80;
+
+// The PC's blink rates, which every platform keeps: the VGA counts 70 frames a second, blinking
+// text changes every 16 of them (about twice a second) and the cursor every 8.
+constexpr int64_t kTextBlinkHalfNs = 16 * 1'000'000'000LL / 70;   // 228.6 ms shown, as long hidden
+constexpr int64_t kCursorBlinkHalfNs = 8 * 1'000'000'000LL / 70;  // 114.3 ms on, as long off
 constexpr int kKeepAttribute = 255;  // with this colour, cell writes change characters only
 
 constexpr int CellIndex(int row, int column) {

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <set>
 
+#include "console/cp437.h"
+
 namespace korvalen::korvabank {
 
 namespace {
@@ -80,12 +82,78 @@ bool IsNumberLike(const std::string& answer) {
   return false;
 }
 
+// A right answer that could tell itself from another row: two words or more between blanks, one
+// of them with a letter, so a name or a number with its unit ("Lord's" and "4-2" are one word).
+bool CanTellAcrossRows(const std::string& answer) {
+  int words = 0;
+  bool letter = false;
+  bool inWord = false;
+  for (char c : answer) {
+    if (c == ' ') {
+      inWord = false;
+      continue;
+    }
+    if (!inWord) ++words;
+    inWord = true;
+    if (IsWordByte(c) && !IsDigit(c)) letter = true;
+  }
+  return words >= 2 && letter;
+}
+
+std::string Trimmed(const std::string& text) {
+  const auto end = text.find_last_not_of(' ');
+  return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+// The notes of the rows that tell another row's right answer, by the teller's index.
+std::vector<std::vector<std::string>> CrossRowReasons(const std::vector<BankQuestion>& questions) {
+  struct Row {
+    std::vector<std::string> question;
+    std::array<std::vector<std::string>, 4> answers;
+  };
+  std::vector<Row> rows;
+  rows.reserve(questions.size());
+  for (const auto& question : questions) {
+    Row row{Words(QuestionText(question)), {}};
+    for (size_t a = 0; a < 4; ++a) row.answers[a] = Words(question.answerTexts[a]);
+    rows.push_back(std::move(row));
+  }
+  std::vector<std::vector<std::string>> reasons(questions.size());
+  for (size_t told = 0; told < questions.size(); ++told) {
+    const auto right = static_cast<size_t>(questions[told].answerLetter - 'A');
+    if (right >= 4) continue;
+    if (!CanTellAcrossRows(questions[told].answerTexts[right])) continue;
+    const auto& answer = rows[told].answers[right];
+    const std::string what = "line " + std::to_string(questions[told].line) + "'s answer \"" +
+                             console::Cp437ToUtf8(Trimmed(questions[told].answerTexts[right])) +
+                             "\" stands word for word in ";
+    for (size_t teller = 0; teller < questions.size(); ++teller) {
+      if (teller == told) continue;
+      if (ContainsRun(rows[teller].question, answer)) {
+        reasons[teller].push_back(what + "the question");
+        continue;
+      }
+      for (size_t a = 0; a < 4; ++a) {
+        // The same name offered again tells nothing; a label that holds it and more does.
+        if (rows[teller].answers[a].size() > answer.size() &&
+            ContainsRun(rows[teller].answers[a], answer)) {
+          reasons[teller].push_back(what + "answer " + kLetters[a]);
+          break;
+        }
+      }
+    }
+  }
+  return reasons;
+}
+
 }  // namespace
 
 std::vector<Finding> GiveAwayNotes(const std::vector<BankQuestion>& questions,
                                    const std::string& fileName) {
   std::vector<Finding> notes;
-  for (const auto& question : questions) {
+  const auto crossRow = CrossRowReasons(questions);
+  for (size_t q = 0; q < questions.size(); ++q) {
+    const auto& question = questions[q];
     auto note = [&](const std::string& reason) {
       notes.push_back({fileName, question.line, "note: " + reason});
     };
@@ -120,6 +188,8 @@ std::vector<Finding> GiveAwayNotes(const std::vector<BankQuestion>& questions,
       note(std::string("answer ") + kLetters[at] +
            (odd ? " is a number among names" : " is a name among numbers"));
     }
+
+    for (const auto& reason : crossRow[q]) note(reason);
   }
   return notes;
 }

@@ -42,6 +42,8 @@ class GameClock {
   void StandStill(int64_t monotonicNs) { pauseStartNs_ = monotonicNs; }
   // It runs again from monotonicNs on; the stand-still no longer counts as game time.
   void Run(int64_t monotonicNs);
+  // Whether it stands still now: no deadline of the game's can come until it runs again.
+  bool standsStill() const { return pauseStartNs_ >= 0; }
 
  private:
   // The time the clock has stood still up to monotonicNs.

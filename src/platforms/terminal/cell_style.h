@@ -46,9 +46,6 @@ struct CellLook {
 // cannot blink, a blinking cell is shown, then blanked (blinkOff), in turn.
 CellLook LookOf(uint8_t attribute, ColourMode mode, bool terminalBlinks, bool blinkOff);
 
-// The PC blinks text about twice a second: 16 frames on, 16 off, at 70 frames a second.
-constexpr int64_t kBlinkHalfPeriodNs = 16LL * 1'000'000'000 / 70;
-
 // A printable ASCII character that stands for a code page 437 glyph: box lines as - | +, shades and
 // blocks as # and the like, accented letters as their base letter.
 char Cp437ToAscii(uint8_t byte);

@@ -15,12 +15,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -30,13 +28,14 @@
 #include "console/program_end.h"
 #include "platforms/clock/game_clock.h"
 #include "platforms/clock/monotonic_clock.h"
+#include "platforms/clock/wait_planner.h"
 #include "platforms/host/child_program.h"
 #include "platforms/host/exit_signals.h"
 #include "platforms/host/resize_signal.h"
 #include "platforms/host/restore_actions.h"
 #include "platforms/host/signal_wake.h"
 #include "platforms/host/terminal_restore.h"
-#include "platforms/speaker/audio_speaker.h"
+#include "platforms/audio/audio_speaker.h"
 #include "platforms/terminal/cell_style.h"
 #include "platforms/terminal/key_decoder.h"
 
@@ -292,17 +291,13 @@ class TerminalPlatform final : public Platform {
   void DrawCells();
   void DrawMessage();
   bool SoftwareBlinking() const;
-  bool BlinkOffNow() const { return (MonotonicNs() / kBlinkHalfPeriodNs) % 2 == 1; }
-  int MsToNextBlink() const;
+  bool BlinkOffNow() const { return (MonotonicNs() / kTextBlinkHalfNs) % 2 == 1; }
   // One key (or resize) from curses, which may hold input already read that poll cannot see;
   // nothing when it has none. Never waits, except for the rest of a key sequence that has begun.
   std::optional<Read> ReadCurses();
   // Reads what curses holds, else sleeps until input, a signal or waitMs (-1: no limit) and reads
   // again.
   Read ReadTerminal(int waitMs);
-  // Lets the audio go once it has had nothing to play for a while; returns how long the wait may
-  // sleep before it has to look again (-1: no limit), given the wait's own limit.
-  int AudioRest(int waitMs);
 
   bool taken_ = false;
   SCREEN* screen_ = nullptr;
@@ -502,12 +497,6 @@ bool TerminalPlatform::SoftwareBlinking() const {
                      [](const ScreenCell& c) { return (c.attribute & kBlinkBit) != 0; });
 }
 
-int TerminalPlatform::MsToNextBlink() const {
-  const int64_t now = MonotonicNs();
-  const int64_t next = (now / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;
-  return static_cast<int>((next - now + 999'999) / 1'000'000);
-}
-
 void TerminalPlatform::show(const ScreenImage& cells, const CursorState& cursor) {
   cells_ = cells;
   cursor_ = cursor;
@@ -644,18 +633,8 @@ TerminalPlatform::Read TerminalPlatform::ReadTerminal(int waitMs) {
   return {ReadKind::kTimeout, {}};
 }
 
-int TerminalPlatform::AudioRest(int waitMs) {
-  if (!audio_) return waitMs;
-  const int64_t now = MonotonicNs();
-  const int64_t until =
-      waitMs < 0 ? std::numeric_limits<int64_t>::max() : now + int64_t{waitMs} * 1'000'000;
-  const int64_t wake = audio_->RestDuringWait(now, until);
-  if (wake == until) return waitMs;
-  return static_cast<int>(std::min<int64_t>((wake - now + 999'999) / 1'000'000, INT_MAX / 2));
-}
-
 std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
-  bool polled = false;
+  WaitPlanner wait(clock_, deadlineNs);
   std::vector<KeyCode> decoded;
   for (;;) {
     // Emptied before the flags are looked at: a signal after this wakes the next sleep.
@@ -671,30 +650,24 @@ std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
       pending_.pop_front();
       return key;
     }
-    int waitMs = -1;  // until a key or a signal
+    int waitMs = 0;
     switch (decoder_.Wants()) {
       case KeyDecoder::Want::kImmediate:
-        waitMs = 0;
         break;
       case KeyDecoder::Want::kShortWait:
         waitMs = escDelayMs_;
         break;
       case KeyDecoder::Want::kNone:
-        if (tooSmall_) break;  // the clock stands still: only a key or a resize can end this wait
-        if (const int64_t now = nowNs(); now >= deadlineNs) {
-          if (polled) return std::nullopt;
-          polled = true;
-          waitMs = 0;
-        } else if (deadlineNs != kForever) {
-          const int64_t ms = ((deadlineNs - now) / clock_.speed() + 999'999) / 1'000'000;
-          waitMs = static_cast<int>(std::min<int64_t>(ms, INT_MAX / 2));
-        }
-        if (SoftwareBlinking())
-          waitMs = waitMs < 0 ? MsToNextBlink() : std::min(waitMs, MsToNextBlink());
+        // While the terminal is too small the clock stands still: only a key or a resize can end
+        // this wait. The blink counts from the monotonic clock's zero.
+        if (!wait.Begin(MonotonicNs())) return std::nullopt;
+        if (SoftwareBlinking()) wait.WakeForBlink(0, kTextBlinkHalfNs);
+        // The audio is let go a while after the last sound (the speaker says when); never while a
+        // key sequence is arriving, whose wait an early wake-up would cut short.
+        if (audio_) wait.WakeBy(audio_->RestDuringWait(wait.nowNs(), wait.wakeNs()));
+        waitMs = wait.timeoutMs();
         break;
     }
-    // Not while a key sequence is arriving: waking early would cut its wait short.
-    if (decoder_.Wants() == KeyDecoder::Want::kNone) waitMs = AudioRest(waitMs);
     const Read read = ReadTerminal(waitMs);
     switch (read.kind) {
       case ReadKind::kResize:

@@ -17,7 +17,7 @@ struct TerminalOptions {
 };
 
 // Opens the terminal; the speaker starts its audio with the first sound
-// (platforms/speaker/audio_speaker.h), its messages kept off the screen. Every exit path restores
+// (platforms/audio/audio_speaker.h), its messages kept off the screen. Every exit path restores
 // the terminal: destruction, a fatal error, every exit signal and the crash signals. SIGINT,
 // SIGTERM, SIGHUP and the end of input on the terminal make readKey throw SignalExit. Throws Notice
 // when there is no terminal to run in (standard input or output is not one, or TERM names none that

@@ -23,21 +23,19 @@ constexpr std::array<uint32_t, 16> kVgaPalette = {
     0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
     0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF};
 
-// The VGA counts 70 frames a second; the cursor changes every 8 frames and blinking text every 16.
-constexpr int64_t kCursorBlinkHalfNs = 8 * 1'000'000'000LL / 70;  // 114.3 ms on, as long off
-constexpr int64_t kTextBlinkHalfNs = 16 * 1'000'000'000LL / 70;   // 228.6 ms shown, as long hidden
-
 struct BlinkPhases {
   bool textShown = true;    // blinking cells show their foreground
   bool cursorShown = true;  // the cursor's lines are drawn
   friend bool operator==(const BlinkPhases&, const BlinkPhases&) = default;
 };
 
-// The phases at a time of the platform's clock (both start shown at 0).
+// The phases at a time of the platform's clock (both start shown at 0), at the PC's rates
+// (console/screen_image.h).
 BlinkPhases PhasesAt(int64_t ns);
 
 // When the picture next changes by itself: the next edge of whichever blink is on the screen (text
-// with its blink bit, a visible cursor); kNoEdge when nothing blinks, so a waiting window sleeps.
+// with its blink bit, a visible cursor); kNoEdge when nothing blinks. (A platform's wait plans
+// the same edges with platforms/clock/wait_planner.h.)
 constexpr int64_t kNoEdge = INT64_MAX;
 int64_t NextBlinkEdgeNs(int64_t ns, bool blinkingText, bool cursorVisible);
 

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 
 #include "console/program_end.h"
 #include "platforms/clock/monotonic_clock.h"
+#include "platforms/clock/wait_planner.h"
 #include "platforms/vga/picture_fit.h"
 
 namespace korvalen::console {
@@ -58,10 +58,6 @@ Size FirstSize(bool squarePixels) {
 AudioSpeaker* gKeptToTheEnd = nullptr;
 // Likewise the drawing context of the window's direct updates.
 void* gDrawingKeptToTheEnd = nullptr;
-
-int64_t CeilMs(int64_t ns) {
-  return (ns + 999'999) / 1'000'000;
-}
 
 }  // namespace
 
@@ -474,7 +470,7 @@ void WindowPlatform::Handle(const SDL_Event& event) {
 }
 
 std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
-  bool polled = false;
+  WaitPlanner wait(clock_, deadlineNs);
   for (;;) {
     if (const int sig = host_.PendingExitSignal(); sig != 0) throw SignalExit{sig};
     if (!pending_.empty()) {
@@ -482,29 +478,18 @@ std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
       pending_.pop_front();
       return key;
     }
-    const int64_t now = MonotonicNs();
-    int64_t wakeNs = kForever;
-    if (clock_.GameNs(now) >= deadlineNs) {
-      if (polled) return std::nullopt;
-      polled = true;
-      wakeNs = now;
-    } else if (deadlineNs != kForever) {
-      wakeNs = clock_.MonotonicNsAt(deadlineNs, now);
-    }
-    // The blink's next edge, when anything on the screen blinks.
-    const int64_t edge = NextBlinkEdgeNs(now - startNs_, blinkingText_, cursor_.visible);
-    if (edge != kNoEdge) wakeNs = std::min(wakeNs, startNs_ + edge);
+    if (!wait.Begin(MonotonicNs())) return std::nullopt;
+    // The blinks' next edges, when anything on the screen blinks; they count from the window's
+    // start.
+    if (blinkingText_) wait.WakeForBlink(startNs_, kTextBlinkHalfNs);
+    if (cursor_.visible) wait.WakeForBlink(startNs_, kCursorBlinkHalfNs);
     if (displayFd_ < 0 && !(wake_ && wake_->running()))
-      wakeNs = std::min(wakeNs, now + kLongestBlindWaitNs);
+      wait.WakeBy(wait.nowNs() + kLongestBlindWaitNs);
     // The audio is let go a while after the last sound, wherever the game waits (the speaker
     // says when); the wait wakes for that moment.
-    if (audio_) wakeNs = audio_->RestDuringWait(now, wakeNs);
-    const int timeoutMs =
-        wakeNs == kForever
-            ? -1
-            : static_cast<int>(std::clamp<int64_t>(CeilMs(wakeNs - now), 0, INT_MAX / 2));
+    if (audio_) wait.WakeBy(audio_->RestDuringWait(wait.nowNs(), wait.wakeNs()));
     SDL_Event event;
-    if (WaitForEvent(event, timeoutMs)) {
+    if (WaitForEvent(event, wait.timeoutMs())) {
       Handle(event);
       while (SDL_PollEvent(&event) == 1) Handle(event);
       std::vector<KeyCode> keys;

@@ -16,7 +16,7 @@
 #include "console/platform.h"
 #include "console/platform_host.h"
 #include "platforms/clock/game_clock.h"
-#include "platforms/speaker/audio_speaker.h"
+#include "platforms/audio/audio_speaker.h"
 #include "platforms/vga/picture_scaler.h"
 #include "platforms/vga/vga_text_mode.h"
 #include "platforms/window/signal_wake_event.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker on SDL's dummy driver, which runs a real audio thread and throws the samples away.
-#include "platforms/speaker/audio_speaker.h"
+#include "platforms/audio/audio_speaker.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platforms/speaker/audio_speaker.h"
+#include "platforms/audio/audio_speaker.h"
 
 #include <SDL.h>
 #include <fcntl.h>
