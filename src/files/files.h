@@ -59,7 +59,8 @@ class FileLock {
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  bool held() const { return fd_ >= 0; }
+  // Whether the lock is held (false where no lock file could be made).
+  bool Held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;

@@ -14,10 +14,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "console/console.h"
 #include "console/program_end.h"
+#include "platforms/audio/audio_speaker.h"
 #include "platforms/terminal/terminal_platform.h"
 
 using namespace korvalen::console;
@@ -44,8 +46,8 @@ void DrawSamples(Console& con, Platform& platform) {
   Pad(con, "KEYS 0", 10);
 }
 
-int Run(const TerminalOptions& options, const std::string& program) {
-  auto platform = MakeTerminalPlatform(options);
+int Run(const TerminalOptions& options, bool sound, const std::string& program) {
+  auto platform = MakeTerminalPlatform(options, sound ? std::make_unique<AudioSpeaker>() : nullptr);
   Console con(*platform);
   DrawSamples(con, *platform);
   int count = 0;
@@ -76,14 +78,15 @@ int Run(const TerminalOptions& options, const std::string& program) {
 
 int main(int argc, char** argv) {
   TerminalOptions options;
+  bool sound = true;
   std::string program = "e2e_child";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--mono") == 0) options.colour = false;
-    if (std::strcmp(argv[i], "--nosound") == 0) options.sound = false;
+    if (std::strcmp(argv[i], "--nosound") == 0) sound = false;
     if (std::strcmp(argv[i], "--run") == 0 && i + 1 < argc) program = argv[++i];
   }
   try {
-    return Run(options, program);
+    return Run(options, sound, program);
   } catch (const SignalExit& e) {
     return 128 + e.signal;
   } catch (const Notice& n) {

@@ -40,7 +40,6 @@ class WindowPlatformTest : public ::testing::Test {
 
   void Open(bool squarePixels = true) {
     WindowOptions options;
-    options.sound = false;
     options.squarePixels = squarePixels;
     options.host = &NativeHost();
     platform = std::make_unique<WindowPlatform>(options);

@@ -18,8 +18,6 @@ constexpr int kRateHz = 44100;
 // tone reaches the stream 11.6 ms after it was set. (SDL 2.26 overruns its own buffer with sizes
 // that are not a power of two.)
 constexpr int kBufferSamples = 256;
-// A device that has not yet faded out when it is to be let go is looked at again this much later.
-constexpr int64_t kLookAgainNs = 20'000'000;
 
 // While alive, whatever SDL and the sound libraries below it print to stderr goes nowhere.
 class QuietStderr {
@@ -49,7 +47,7 @@ void NoLog(void*, int, SDL_LogPriority, const char*) {}
 struct AudioSpeaker::Impl {
   SDL_AudioDeviceID device = 0;  // 0 while the audio rests
   bool failed = false;           // no device opened: silent for the rest of the run
-  std::optional<int64_t> letGoAtNs;
+  LetGoRule letGo;
   std::unique_ptr<SpeakerTimeline> timeline;
   BufferTap tap;
 
@@ -96,7 +94,7 @@ struct AudioSpeaker::Impl {
     QuietStderr quiet;
     SDL_CloseAudioDevice(device);  // waits for the audio thread to end
     device = 0;
-    letGoAtNs.reset();
+    letGo.Released();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);  // and the driver's own threads
   }
 
@@ -129,24 +127,20 @@ void AudioSpeaker::Set(uint32_t freqHz, int64_t monotonicNs) {
   SDL_LockAudioDevice(a.device);
   a.timeline->Schedule(freqHz, monotonicNs);
   SDL_UnlockAudioDevice(a.device);
-  if (freqHz == 0) {
-    a.letGoAtNs = monotonicNs + kKeepNs;
-  } else {
-    a.letGoAtNs.reset();
-  }
+  a.letGo.Sounded(freqHz, monotonicNs);
 }
 
 std::optional<int64_t> AudioSpeaker::LetGoAtNs() const {
-  return impl_->device != 0 ? impl_->letGoAtNs : std::nullopt;
+  return impl_->device != 0 ? impl_->letGo.atNs() : std::nullopt;
 }
 
 bool AudioSpeaker::LetGoIfIdle(int64_t nowNs) {
   Impl& a = *impl_;
   if (a.device == 0) return false;
-  if (!a.letGoAtNs || nowNs < *a.letGoAtNs) return true;
+  if (!a.letGo.Due(nowNs)) return true;
   if (!a.Silent()) {
     // Still fading out (it never takes this long): look again soon.
-    a.letGoAtNs = nowNs + kLookAgainNs;
+    a.letGo.NotYetSilent(nowNs);
     return true;
   }
   a.Stop();
@@ -159,15 +153,6 @@ bool AudioSpeaker::LetGo() {
   if (!a.Silent()) return false;
   a.Stop();
   return true;
-}
-
-int64_t AudioSpeaker::RestDuringWait(int64_t nowNs, int64_t untilNs) {
-  // Letting go waits for the audio threads to end: a wait shorter than this does not do it.
-  constexpr int64_t kLetGoRoomNs = 20'000'000;
-  if (untilNs - nowNs >= kLetGoRoomNs) LetGoIfIdle(nowNs);
-  // One that is due already goes at the next wait with room.
-  const std::optional<int64_t> at = LetGoAtNs();
-  return at && *at > nowNs ? std::min(untilNs, *at) : untilNs;
 }
 
 bool AudioSpeaker::Held() const {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platforms/sdl/sdl_module.h"
 
+#include "platforms/audio/audio_speaker.h"
 #ifdef KORVALEN_HAVE_WINDOW
 #include "platforms/window/window_platform.h"
 #endif
@@ -8,17 +9,22 @@
 namespace korvalen::console {
 namespace {
 
+std::unique_ptr<Speaker> MakeSpeaker() {
+  return std::make_unique<AudioSpeaker>();
+}
+
 #ifdef KORVALEN_HAVE_WINDOW
-std::unique_ptr<Platform> MakeWindow(const WindowOptions& options, PlatformHost& host) {
+std::unique_ptr<Platform> MakeWindow(const WindowOptions& options, PlatformHost& host,
+                                     std::unique_ptr<Speaker> speaker) {
   WindowOptions withHost = options;
   withHost.host = &host;
-  return MakeWindowPlatform(withHost);
+  return MakeWindowPlatform(withHost, std::move(speaker));
 }
 #else
 constexpr std::nullptr_t MakeWindow = nullptr;
 #endif
 
-constexpr SdlModule kModule{kSdlModuleInterface, KORVALEN_VERSION, MakeWindow};
+constexpr SdlModule kModule{kSdlModuleInterface, KORVALEN_VERSION, &MakeSpeaker, MakeWindow};
 
 }  // namespace
 }  // namespace korvalen::console

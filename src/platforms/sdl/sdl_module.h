@@ -11,6 +11,7 @@
 
 #include "console/platform.h"
 #include "console/platform_host.h"
+#include "platforms/speaker/speaker.h"
 
 namespace korvalen::console {
 
@@ -26,9 +27,13 @@ inline constexpr const char* kSdlModuleEntry = "korvalen_sdl_module";
 struct SdlModule {
   int interface;        // kSdlModuleInterface
   const char* version;  // the game's version it was built with
-  // Opens the game's window (MakeWindowPlatform) with the program's host; nullptr in a build
-  // without the window.
-  std::unique_ptr<Platform> (*makeWindow)(const WindowOptions& options, PlatformHost& host);
+  // The speaker on SDL2 audio (platforms/audio/audio_speaker.h): it starts the audio with its
+  // first sound.
+  std::unique_ptr<Speaker> (*makeSpeaker)();
+  // Opens the game's window (MakeWindowPlatform) with the program's host and the speaker given
+  // (none: silent); nullptr in a build without the window.
+  std::unique_ptr<Platform> (*makeWindow)(const WindowOptions& options, PlatformHost& host,
+                                          std::unique_ptr<Speaker> speaker);
 };
 
 // Changed whenever SdlModule or anything handed through it changes its shape.

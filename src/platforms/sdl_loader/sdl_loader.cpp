@@ -64,14 +64,57 @@ const SdlModule* LoadSdlModule(std::string* why) {
   return loaded.module;
 }
 
-std::unique_ptr<Platform> OpenWindow(const WindowOptions& options) {
+std::unique_ptr<Platform> OpenWindow(const WindowOptions& options, bool withSpeaker) {
   std::string why;
   const SdlModule* module = LoadSdlModule(&why);
   if (module == nullptr) throw Notice("Korvalen cannot open its window: " + why);
   if (module->makeWindow == nullptr) {
     throw Notice("this build has no window (it needs SDL2 and GNU Unifont).");
   }
-  return module->makeWindow(options, NativeHost());
+  return module->makeWindow(options, NativeHost(),
+                            withSpeaker ? module->makeSpeaker() : std::unique_ptr<Speaker>());
+}
+
+namespace {
+
+// Forwards to the module's speaker, which it makes once the module is loaded.
+class ModuleSpeaker final : public Speaker {
+ public:
+  explicit ModuleSpeaker(bool loadEarly) : loadEarly_(loadEarly) {}
+
+  void Set(uint32_t freqHz, int64_t monotonicNs) override {
+    // A sound before any wait had room for the loading: loaded now, a few milliseconds late.
+    if (freqHz != 0) Load();
+    if (inner_) inner_->Set(freqHz, monotonicNs);
+  }
+  std::optional<int64_t> LetGoAtNs() const override {
+    return inner_ ? inner_->LetGoAtNs() : std::nullopt;
+  }
+  bool LetGoIfIdle(int64_t nowNs) override {
+    // Asked in a wait that has room to let the audio go: room for loading the module too, with
+    // nothing waiting on it.
+    if (loadEarly_) Load();
+    return inner_ ? inner_->LetGoIfIdle(nowNs) : false;
+  }
+  bool LetGo() override { return inner_ ? inner_->LetGo() : true; }
+  bool Held() const override { return inner_ && inner_->Held(); }
+
+ private:
+  void Load() {
+    if (tried_) return;
+    tried_ = true;
+    if (const SdlModule* module = LoadSdlModule()) inner_ = module->makeSpeaker();
+  }
+
+  bool loadEarly_;
+  bool tried_ = false;
+  std::unique_ptr<Speaker> inner_;
+};
+
+}  // namespace
+
+std::unique_ptr<Speaker> MakeModuleSpeaker(bool loadEarly) {
+  return std::make_unique<ModuleSpeaker>(loadEarly);
 }
 
 }  // namespace korvalen::console

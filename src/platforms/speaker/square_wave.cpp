@@ -7,12 +7,12 @@
 
 namespace korvalen::console {
 
-void RenderSquare(std::span<int16_t> out, SquareState& state, int rate_hz) {
-  const int32_t ramp = RampSamples(rate_hz);
+void RenderSquare(std::span<int16_t> out, SquareState& state, int rateHz) {
+  const int32_t ramp = RampSamples(rateHz);
   const bool audible =
-      state.freqHz > 0 && static_cast<uint64_t>(state.freqHz) * 2 < static_cast<uint64_t>(rate_hz);
+      state.freqHz > 0 && static_cast<uint64_t>(state.freqHz) * 2 < static_cast<uint64_t>(rateHz);
   if (audible) state.soundingHz = state.freqHz;
-  const auto rate = static_cast<uint32_t>(rate_hz);
+  const auto rate = static_cast<uint32_t>(rateHz);
   for (int16_t& sample : out) {
     if (audible) {
       if (state.gain < ramp) ++state.gain;
@@ -38,10 +38,10 @@ void RenderSquare(std::span<int16_t> out, SquareState& state, int rate_hz) {
 }
 
 int64_t SpeakerTimeline::SampleAt(int64_t ns) const {
-  const Int128 elapsed = static_cast<Int128>(ns - anchor_ns_) * rate_hz_;
+  const Int128 elapsed = static_cast<Int128>(ns - anchorNs_) * rateHz_;
   Int128 samples = elapsed / kNsPerSecond;
   if (elapsed < 0 && samples * kNsPerSecond != elapsed) --samples;  // floor
-  return anchor_sample_ + latency_samples_ + static_cast<int64_t>(samples);
+  return anchorSample_ + latencySamples_ + static_cast<int64_t>(samples);
 }
 
 void SpeakerTimeline::Schedule(uint32_t freqHz, int64_t atNs) {
@@ -54,19 +54,19 @@ void SpeakerTimeline::Render(std::span<int16_t> out, int64_t nowNs) {
   // (the dummy and disk drivers' timers are coarse) would have this buffer reach past that point,
   // making changes late: follow the clock again at once. One that lags (a stall) is followed once
   // it is 200 ms behind; until then every change keeps its exact place.
-  const int64_t end = next_sample_ + static_cast<int64_t>(out.size());
+  const int64_t end = nextSample_ + static_cast<int64_t>(out.size());
   if (!anchored_ || end > SampleAt(nowNs) ||
-      SampleAt(nowNs) - latency_samples_ - next_sample_ > rate_hz_ / 5) {
+      SampleAt(nowNs) - latencySamples_ - nextSample_ > rateHz_ / 5) {
     anchored_ = true;
-    anchor_ns_ = nowNs;
-    anchor_sample_ = next_sample_;
+    anchorNs_ = nowNs;
+    anchorSample_ = nextSample_;
   }
   size_t done = 0;
   while (done < out.size()) {
     int64_t until = end;
     if (!changes_.empty()) {
       const int64_t at = SampleAt(changes_.front().atNs);
-      if (at <= next_sample_ + static_cast<int64_t>(done)) {
+      if (at <= nextSample_ + static_cast<int64_t>(done)) {
         // Due now (or late): it takes effect on this very sample.
         state_.freqHz = changes_.front().freqHz;
         changes_.pop_front();
@@ -74,11 +74,11 @@ void SpeakerTimeline::Render(std::span<int16_t> out, int64_t nowNs) {
       }
       if (at < until) until = at;
     }
-    const size_t count = static_cast<size_t>(until - (next_sample_ + static_cast<int64_t>(done)));
-    RenderSquare(out.subspan(done, count), state_, rate_hz_);
+    const size_t count = static_cast<size_t>(until - (nextSample_ + static_cast<int64_t>(done)));
+    RenderSquare(out.subspan(done, count), state_, rateHz_);
     done += count;
   }
-  next_sample_ = end;
+  nextSample_ = end;
 }
 
 }  // namespace korvalen::console

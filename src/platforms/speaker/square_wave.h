@@ -19,28 +19,28 @@ constexpr int kRampMs = 2;
 struct SquareState {
   uint32_t freqHz = 0;      // what the speaker is set to; 0 is off
   uint32_t soundingHz = 0;  // what the wave runs at (kept while it fades out after off)
-  // Where in its period the wave is, in units of 1/rate_hz of a period: it grows by the frequency
+  // Where in its period the wave is, in units of 1/rateHz of a period: it grows by the frequency
   // every sample and wraps at the rate, so the pitch is exact and never drifts.
   uint32_t phase = 0;
   int32_t gain = 0;  // 0 (silent) to the ramp's length in samples (full)
 };
 
-constexpr int RampSamples(int rate_hz) {
-  return rate_hz * kRampMs / 1000 > 0 ? rate_hz * kRampMs / 1000 : 1;
+constexpr int RampSamples(int rateHz) {
+  return rateHz * kRampMs / 1000 > 0 ? rateHz * kRampMs / 1000 : 1;
 }
 
 // Fills out with the speaker's wave at state.freqHz, continuing where the last buffer stopped.
 // Frequencies at or above half the sample rate cannot be sampled and are silent.
-void RenderSquare(std::span<int16_t> out, SquareState& state, int rate_hz);
+void RenderSquare(std::span<int16_t> out, SquareState& state, int rateHz);
 
 // The speaker's frequency changes in time order, each placed on the sample that plays at its
 // moment. Times are monotonic nanoseconds. The audio side renders a little ahead of the clock, so
-// every change is heard `latency_samples` later than it was made: all by the same amount, so
+// every change is heard `latencySamples` later than it was made: all by the same amount, so
 // lengths stay exact.
 class SpeakerTimeline {
  public:
-  SpeakerTimeline(int rate_hz, int latency_samples)
-      : rate_hz_(rate_hz), latency_samples_(latency_samples) {}
+  SpeakerTimeline(int rateHz, int latencySamples)
+      : rateHz_(rateHz), latencySamples_(latencySamples) {}
 
   // From atNs on the speaker sounds freqHz (0: off).
   void Schedule(uint32_t freqHz, int64_t atNs);
@@ -50,7 +50,7 @@ class SpeakerTimeline {
 
   // The sample that plays at time ns.
   int64_t SampleAt(int64_t ns) const;
-  int64_t NextSample() const { return next_sample_; }
+  int64_t NextSample() const { return nextSample_; }
   // Nothing left to sound: every change rendered, the speaker off and faded out.
   bool Silent() const { return changes_.empty() && state_.freqHz == 0 && state_.gain == 0; }
   const SquareState& State() const { return state_; }
@@ -60,12 +60,12 @@ class SpeakerTimeline {
     uint32_t freqHz;
     int64_t atNs;
   };
-  int rate_hz_;
-  int latency_samples_;
+  int rateHz_;
+  int latencySamples_;
   bool anchored_ = false;
-  int64_t anchor_ns_ = 0;
-  int64_t anchor_sample_ = 0;
-  int64_t next_sample_ = 0;
+  int64_t anchorNs_ = 0;
+  int64_t anchorSample_ = 0;
+  int64_t nextSample_ = 0;
   SquareState state_;
   std::deque<Change> changes_;
 };

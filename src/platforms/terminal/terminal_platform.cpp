@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal platform: the cell model drawn with ncursesw and keys read through it. The clock
 // comes from platforms/clock/, the signals and other programs from platforms/host/, the speaker
-// from platforms/speaker/. The only file that speaks curses.
+// from the program. The only file that speaks curses.
 #define NCURSES_WIDECHAR 1
 #include "platforms/terminal/terminal_platform.h"
 
@@ -35,7 +35,6 @@
 #include "platforms/host/restore_actions.h"
 #include "platforms/host/signal_wake.h"
 #include "platforms/host/terminal_restore.h"
-#include "platforms/audio/audio_speaker.h"
 #include "platforms/terminal/cell_style.h"
 #include "platforms/terminal/key_decoder.h"
 
@@ -257,7 +256,7 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
 
 class TerminalPlatform final : public Platform {
  public:
-  explicit TerminalPlatform(const TerminalOptions& options);
+  TerminalPlatform(const TerminalOptions& options, std::unique_ptr<Speaker> speaker);
   ~TerminalPlatform() override { Restore(); }
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
@@ -301,7 +300,7 @@ class TerminalPlatform final : public Platform {
 
   bool taken_ = false;
   SCREEN* screen_ = nullptr;
-  std::unique_ptr<AudioSpeaker> audio_;
+  std::unique_ptr<Speaker> audio_;
   bool utf8_ = false;
   ColourMode mode_ = ColourMode::kMonochrome;
   bool terminalBlinks_ = false;
@@ -323,16 +322,17 @@ class TerminalPlatform final : public Platform {
   int cursorMode_ = -1;  // what curs_set was last given
 };
 
-TerminalPlatform::TerminalPlatform(const TerminalOptions& options) {
+TerminalPlatform::TerminalPlatform(const TerminalOptions& options,
+                                   std::unique_ptr<Speaker> speaker) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw Notice("Korvalen runs in a terminal: its input and output must be one.");
   }
   if (TerminalCannotShowTheGame()) throw Notice(CannotUseThisTerminal());
   std::setlocale(LC_ALL, "");
   utf8_ = LocaleIsUtf8();
-  // The speaker starts its audio with the first sound, its messages kept off the screen: the
-  // title needs none, and a game with the sound off never starts it.
-  if (options.sound) audio_ = std::make_unique<AudioSpeaker>();
+  // The speaker starts its audio with the first sound: the title needs none, and a game with the
+  // sound off never starts it.
+  audio_ = std::move(speaker);
 
   SaveShellModes();
   // A user's ESCDELAY wins; curses reads it itself.
@@ -720,8 +720,9 @@ bool TerminalPlatform::runProgram(const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<Platform> MakeTerminalPlatform(const TerminalOptions& options) {
-  return std::make_unique<TerminalPlatform>(options);
+std::unique_ptr<Platform> MakeTerminalPlatform(const TerminalOptions& options,
+                                               std::unique_ptr<Speaker> speaker) {
+  return std::make_unique<TerminalPlatform>(options, std::move(speaker));
 }
 
 }  // namespace korvalen::console

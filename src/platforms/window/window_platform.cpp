@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window platform: SDL2 video for the picture and the keys; the clock comes from
-// platforms/clock/, the signals and other programs from platforms/host/, the speaker from
-// platforms/speaker/. The only file that opens SDL's video.
+// platforms/clock/, the signals and other programs from platforms/host/, the speaker from the
+// program. The only file that opens SDL's video.
 #include "platforms/window/window_platform.h"
 
 #include <SDL_syswm.h>
@@ -55,7 +55,7 @@ Size FirstSize(bool squarePixels) {
 
 // A speaker that cannot be closed (its display gone, see Restore) stays here to the end of the
 // process, which takes it with it.
-AudioSpeaker* gKeptToTheEnd = nullptr;
+Speaker* gKeptToTheEnd = nullptr;
 // Likewise the drawing context of the window's direct updates.
 void* gDrawingKeptToTheEnd = nullptr;
 
@@ -140,17 +140,17 @@ WindowPlatform::~WindowPlatform() {
   Restore();
 }
 
-WindowPlatform::WindowPlatform(const WindowOptions& options)
+WindowPlatform::WindowPlatform(const WindowOptions& options, std::unique_ptr<Speaker> speaker)
     : options_(options),
       host_(options.host != nullptr
                 ? *options.host
                 : throw std::logic_error("the window needs its program's host")),
+      audio_(std::move(speaker)),
       pixels_(static_cast<size_t>(kTextWidthPx) * kTextHeightPx, 0) {
   // The game reads its signals itself; SDL's handlers would turn them into events. Set before any
   // part of SDL starts: the speaker starts its audio only with the first sound. A waiting game
   // keeps no screen awake.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (options.sound) audio_ = std::make_unique<AudioSpeaker>();
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The window's picture is drawn here and handed to the window's own surface (shared memory
   // with the X server): the picture is small and drawn only where it changes, so the window is
@@ -564,8 +564,9 @@ std::vector<uint32_t> WindowPlatform::ReadWindow(int& width, int& height) {
   return out;
 }
 
-std::unique_ptr<Platform> MakeWindowPlatform(const WindowOptions& options) {
-  return std::make_unique<WindowPlatform>(options);
+std::unique_ptr<Platform> MakeWindowPlatform(const WindowOptions& options,
+                                             std::unique_ptr<Speaker> speaker) {
+  return std::make_unique<WindowPlatform>(options, std::move(speaker));
 }
 
 }  // namespace korvalen::console

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game in a window of its own, as a PC showed it: the VGA text mode drawn by SDL2, scaled to
-// the window with the CRT's 4:3 shape kept, SDL's key events as the PC's codes and the speaker on
-// SDL2 audio (platforms/speaker/). Nothing here knows the game.
+// the window with the CRT's 4:3 shape kept, SDL's key events as the PC's codes, and the speaker
+// the program hands it (platforms/speaker/speaker.h). Nothing here knows the game.
 #pragma once
 
 #include <SDL.h>
@@ -16,7 +16,8 @@
 #include "console/platform.h"
 #include "console/platform_host.h"
 #include "platforms/clock/game_clock.h"
-#include "platforms/audio/audio_speaker.h"
+#include "platforms/clock/monotonic_clock.h"
+#include "platforms/speaker/speaker.h"
 #include "platforms/vga/picture_scaler.h"
 #include "platforms/vga/vga_text_mode.h"
 #include "platforms/window/signal_wake_event.h"
@@ -25,7 +26,6 @@
 namespace korvalen::console {
 
 struct WindowOptions {
-  bool sound = true;          // false: never open an audio device (silent, timing unchanged)
   bool squarePixels = false;  // true: the picture keeps 720:400 instead of the CRT's 4:3
   std::string title = "Korvalen";
   // The program's signals, restore actions and other programs (console/platform_host.h): required.
@@ -33,17 +33,18 @@ struct WindowOptions {
 };
 
 // Opens the window on the desktop ($DISPLAY or $WAYLAND_DISPLAY, or whichever video driver SDL is
-// told to use). Throws Notice when no window can be opened. Alt+Enter and F11 switch full screen
-// on and off; closing the window makes readKey throw SignalExit{SIGHUP}, a hang-up, as SIGINT,
-// SIGTERM and SIGHUP throw theirs. The window draws only when a cell, the cursor or a blink phase
-// changed, and while the game waits the process sleeps but for the blink's own edges. A display
-// that goes away (its server ended) is a hang-up too. runProgram
-// starts the other program with --window (--window=square with square pixels), so that it opens a
-// window of its own, and hides this one until it has ended. The game's clock runs faster for the
-// end-to-end tests that set kTestClockSpeedVariable (platforms/clock/game_clock.h).
+// told to use), with the speaker given (none: silent, timing unchanged), which it owns from then
+// on. Throws Notice when no window can be opened. Alt+Enter and F11 switch full screen on and off;
+// closing the window makes readKey throw SignalExit{SIGHUP}, a hang-up, as SIGINT, SIGTERM and
+// SIGHUP throw theirs. The window draws only when a cell, the cursor or a blink phase changed, and
+// while the game waits the process sleeps but for the blink's own edges. A display that goes away
+// (its server ended) is a hang-up too. runProgram starts the other program with --window
+// (--window=square with square pixels), so that it opens a window of its own, and hides this one
+// until it has ended. The game's clock runs faster for the end-to-end tests that set
+// kTestClockSpeedVariable (platforms/clock/game_clock.h).
 class WindowPlatform final : public Platform {
  public:
-  explicit WindowPlatform(const WindowOptions& options);
+  explicit WindowPlatform(const WindowOptions& options, std::unique_ptr<Speaker> speaker = nullptr);
   ~WindowPlatform() override;
   WindowPlatform(const WindowPlatform&) = delete;
   WindowPlatform& operator=(const WindowPlatform&) = delete;
@@ -92,7 +93,7 @@ class WindowPlatform final : public Platform {
   bool open_ = false;
   WindowOptions options_;
   PlatformHost& host_;
-  std::unique_ptr<AudioSpeaker> audio_;
+  std::unique_ptr<Speaker> audio_;
   SDL_Window* window_ = nullptr;
   PictureScaler scaler_;
   std::vector<uint32_t> frame_;  // the window's picture, as large as the window
@@ -133,6 +134,7 @@ class WindowPlatform final : public Platform {
   CursorState copiedCursor_{};
 };
 
-std::unique_ptr<Platform> MakeWindowPlatform(const WindowOptions& options = {});
+std::unique_ptr<Platform> MakeWindowPlatform(const WindowOptions& options = {},
+                                             std::unique_ptr<Speaker> speaker = nullptr);
 
 }  // namespace korvalen::console

@@ -72,22 +72,19 @@ int main(int argc, char** argv) {
 
   int status = 0;
   try {
-    // The manual makes no sound: no audio device is opened.
+    // The manual makes no sound: the platforms are given no speaker.
     std::unique_ptr<con::Platform> platform;
     if (window) {
 #ifdef KORVALEN_HAVE_WINDOW
       con::WindowOptions options;
-      options.sound = false;
       options.title = "Korvalen manual";
       options.squarePixels = squarePixels;
-      platform = con::OpenWindow(options);
+      platform = con::OpenWindow(options, false);
 #else
       throw con::Notice("this build has no window (it needs SDL2 and GNU Unifont).");
 #endif
     } else {
-      con::TerminalOptions options;
-      options.sound = false;
-      platform = con::MakeTerminalPlatform(options);
+      platform = con::MakeTerminalPlatform();
     }
     con::Console console(*platform);
     status = kd::RunKorvadoc(console, candidates);

@@ -15,11 +15,13 @@
 #include "console/program_end.h"
 #include "game/play/startup.h"
 
+#if defined(KORVALEN_HAVE_TERMINAL) || defined(KORVALEN_HAVE_WINDOW)
+#include "platforms/sdl_loader/sdl_loader.h"
+#endif
 #ifdef KORVALEN_HAVE_TERMINAL
 #include "platforms/terminal/terminal_platform.h"
 #endif
 #ifdef KORVALEN_HAVE_WINDOW
-#include "platforms/sdl_loader/sdl_loader.h"
 #include "platforms/window/window_platform.h"
 #endif
 
@@ -34,13 +36,21 @@ std::unique_ptr<korvalen::console::Platform> OpenPlatform(
 #ifdef KORVALEN_HAVE_WINDOW
     korvalen::console::WindowOptions options;
     options.squarePixels = choice.squarePixels;
-    return korvalen::console::OpenWindow(options);
+    // The window, and its speaker on the sound card, come from the SDL module.
+    return korvalen::console::OpenWindow(options, true);
 #else
     throw korvalen::console::Notice("this build has no window (it needs SDL2 and GNU Unifont).");
 #endif
   }
 #ifdef KORVALEN_HAVE_TERMINAL
-  return korvalen::console::MakeTerminalPlatform();
+  // The speaker from the SDL module, loaded while the title waits for a key when the game starts
+  // with the sound on (the first sound finds it there), else with the first sound if any: a
+  // game with the sound off never loads SDL.
+  const bool soundAtStart =
+      korvalen::ScanOptions(korvalen::CommandLineText(choice.rest)).soundMode !=
+      korvalen::SoundMode::kOff;
+  return korvalen::console::MakeTerminalPlatform(
+      {}, korvalen::console::MakeModuleSpeaker(soundAtStart));
 #else
   throw korvalen::console::Notice("this build has no terminal platform (it needs ncursesw).");
 #endif
