@@ -53,6 +53,8 @@ constexpr double kTickMs = kTickSeconds * 1000.0;
 constexpr double kStepBytesGoal = 80;
 // A countdown or a spinner polls once a tick: 18.2 wake-ups a second, and a little room.
 constexpr double kTickWakeupsGoal = 20;
+// A countdown with the sound on: every thread of the game together.
+constexpr double kAllThreadsWakeupsGoal = 60;
 // The start of the sound-on measurements at a prompt: after its beep and the time the speaker
 // keeps the audio after a sound (32 ticks, 1.76 s).
 constexpr auto kAudioKept = 2s;
@@ -464,12 +466,14 @@ void PlayTenRounds(bool firstTurnOnly) {
 // Wake-ups and CPU while the game waits and plays.
 
 // Measures the process for that long while reading its output (so it never waits on a full
-// terminal), looking at its threads every 100 ms. `session` sees every thread too.
+// terminal), looking at its threads every 2 ms: an audio thread that lives for one click (some
+// 70 ms) is seen many times, and what it did after the last look (a wake-up at most) is lost.
+// `session` sees every thread too.
 ThreadMeter::Split Measure(PtyTerminal& term, Clock::duration d, ThreadMeter& session) {
   ThreadMeter meter(term.Pid());
   const auto end = Clock::now() + d;
   while (Clock::now() < end) {
-    Pump(term, std::min<Clock::duration>(100ms, end - Clock::now()));
+    Pump(term, std::min<Clock::duration>(2ms, end - Clock::now()));
     meter.Look();
     session.Look();
   }
@@ -493,19 +497,27 @@ void WaitFigure(const std::string& where, bool sound, const ThreadMeter::Split& 
 }
 
 // A spinner or a countdown: the game's thread wakes once a tick; an audio thread plays the clicks
-// while the sound is on.
+// while the sound is on. A countdown with the sound on, a click a second, has a limit on all its
+// threads together too.
 void TickFigure(const std::string& where, bool sound, const ThreadMeter::Split& used,
-                double seconds) {
+                double seconds, bool allLimited = false) {
   const double game = static_cast<double>(used.game.wakeups) / seconds;
   const double audio = static_cast<double>(used.audio.wakeups) / seconds;
   const double cpu = 100.0 * static_cast<double>(used.game.ns + used.audio.ns) / 1e9 / seconds;
-  const bool met = game <= kTickWakeupsGoal && (sound || used.audioThreads == 0);
+  const bool all = sound && allLimited;
+  const bool met = game <= kTickWakeupsGoal && (sound || used.audioThreads == 0) &&
+                   (!all || game + audio <= kAllThreadsWakeupsGoal);
+  std::string goal =
+      sound ? "game <= 20/s (18.2 ticks)" : "game <= 20/s (18.2 ticks), no audio thread";
+  if (all) goal = "all threads <= 60/s, " + goal;
   Figure("Wake-ups: " + where + ", " + SoundName(sound) + " (" + Format("%.0f s", seconds) + ")",
-         Format("game %.1f/s", game) + Format(", audio %.1f/s", audio),
-         sound ? "game <= 20/s (18.2 ticks)" : "game <= 20/s (18.2 ticks), no audio thread",
-         Verdict(met),
+         (all ? Format("all threads %.1f/s: ", game + audio) : std::string()) +
+             Format("game %.1f/s", game) + Format(", audio %.1f/s", audio),
+         goal, Verdict(met),
          "CPU " + Format("%.3f %% of a core", cpu) +
-             (sound ? ", the audio thread plays the clicks" : ""));
+             (sound ? ", the audio threads play the clicks (" + std::to_string(used.audioThreads) +
+                          " seen)"
+                    : ""));
 }
 
 // One game, from the title to a countdown, with the sound off (NOSOUND: no sound prompt, the
@@ -558,7 +570,7 @@ void Waits(bool sound, double seconds) {
       Measure(term,
               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(countdown)),
               session),
-      countdown);
+      countdown, true);
   if (!sound) {
     const int threads = session.AudioThreadsSeen();
     Figure("Audio threads at any point, NOSOUND (title to countdown)", std::to_string(threads), "0",

@@ -90,11 +90,11 @@ class ModuleSpeaker final : public Speaker {
   std::optional<int64_t> LetGoAtNs() const override {
     return inner_ ? inner_->LetGoAtNs() : std::nullopt;
   }
-  bool LetGoIfIdle(int64_t nowNs) override {
-    // Asked in a wait that has room to let the audio go: room for loading the module too, with
-    // nothing waiting on it.
-    if (loadEarly_) Load();
-    return inner_ ? inner_->LetGoIfIdle(nowNs) : false;
+  bool LetGoIfIdle(int64_t nowNs) override { return inner_ ? inner_->LetGoIfIdle(nowNs) : false; }
+  void RestFor(int64_t nowNs, int64_t untilNs) override {
+    // A wait with room to let audio go has room to load the module, with nothing waiting on it.
+    if (loadEarly_ && LetGoRule::WaitHasRoom(nowNs, untilNs)) Load();
+    if (inner_) inner_->RestFor(nowNs, untilNs);
   }
   bool LetGo() override { return inner_ ? inner_->LetGo() : true; }
   bool Held() const override { return inner_ && inner_->Held(); }
