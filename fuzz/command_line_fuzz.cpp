@@ -19,6 +19,7 @@
 #include "files/files.h"
 #include "game/play/startup.h"
 #include "game/questions/question_bank.h"
+#include "game/questions/question_file.h"
 #include "platforms/virtual/virtual_platform.h"
 
 namespace {
@@ -55,13 +56,13 @@ struct GameFolder {
     Write(path / kGameImageFile, image);
     Write(path / kTitleImageFile, image);
     std::vector<uint8_t> bank;
-    console::AppendLe16(bank, 45);
+    question_file::AppendCount(bank, 45);
     std::vector<uint8_t> order;
     for (int q = 1; q <= 45; ++q) {
-      std::string record = "Question " + std::to_string(q);
-      record.resize(205, ' ');
-      record[204] = 'A';
-      bank.insert(bank.end(), record.begin(), record.end());
+      QuestionRecord record;
+      record.questionLines[0] = "Question " + std::to_string(q);
+      record.answerLetter = 'A';
+      question_file::AppendRecord(bank, record);
       const float f = static_cast<float>(q);
       uint32_t bits;
       std::memcpy(&bits, &f, 4);

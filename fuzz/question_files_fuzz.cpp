@@ -28,6 +28,7 @@
 #include "files/files.h"
 #include "game/core/game_state.h"
 #include "game/questions/question_bank.h"
+#include "game/questions/question_file.h"
 #include "platforms/virtual/virtual_platform.h"
 
 namespace {
@@ -83,13 +84,13 @@ Bytes MakeQuestionFile(FuzzedDataProvider& in) {
   Bytes out;
   const int count =
       in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(-3, 620) : in.ConsumeIntegral<int16_t>();
-  console::AppendLe16(out, static_cast<uint16_t>(count));
+  question_file::AppendCount(out, count);
   const int records = std::clamp(count + in.ConsumeIntegralInRange<int>(-2, 2), 0, 620);
   for (int q = 1; q <= records; ++q) {
-    std::string record = "Question " + std::to_string(q);
-    record.resize(205, ' ');
-    record[204] = "ABCD"[q % 4];
-    out.insert(out.end(), record.begin(), record.end());
+    QuestionRecord record;
+    record.questionLines[0] = "Question " + std::to_string(q);
+    record.answerLetter = "ABCD"[q % 4];
+    question_file::AppendRecord(out, record);
   }
   const int patches = in.ConsumeIntegralInRange<int>(0, 6);
   for (int i = 0; i < patches && out.size() > 2; ++i) {

@@ -22,8 +22,8 @@ namespace {
 bool Strikes(FileStep step);
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path, std::string* why,
-                                                  size_t limit) {
+std::optional<std::vector<uint8_t>> ReadFileBytesAt(const fs::path& path, uint64_t offset,
+                                                    size_t limit, std::string* why) {
   auto fail = [&](int error) -> std::optional<std::vector<uint8_t>> {
     if (why != nullptr) *why = std::strerror(error);
     return std::nullopt;
@@ -43,7 +43,8 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path, std::str
   std::vector<uint8_t> data;
   uint8_t buffer[65536];
   while (data.size() < limit) {
-    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - data.size()));
+    const ssize_t got = ::pread(fd, buffer, std::min(sizeof buffer, limit - data.size()),
+                                static_cast<off_t>(offset + data.size()));
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -55,6 +56,11 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path, std::str
   }
   ::close(fd);
   return data;
+}
+
+std::optional<std::vector<uint8_t>> ReadFileBytes(const fs::path& path, std::string* why,
+                                                  size_t limit) {
+  return ReadFileBytesAt(path, 0, limit, why);
 }
 
 namespace {

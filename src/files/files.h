@@ -23,6 +23,12 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& p
                                                   std::string* why = nullptr,
                                                   size_t limit = SIZE_MAX);
 
+// As ReadFileBytes, from byte `offset` on: at most `limit` bytes, fewer when the file ends sooner
+// (none when it ends before the offset). For a record in the middle of a file.
+std::optional<std::vector<uint8_t>> ReadFileBytesAt(const std::filesystem::path& path,
+                                                    uint64_t offset, size_t limit,
+                                                    std::string* why = nullptr);
+
 // Where a write of a file's name goes, decided before anything is written. A missing file is made;
 // a regular file is written with its mode kept, unless it is read-only (no write permission at
 // all); a symbolic link is written through to what it names only when that is a regular file the
@@ -67,7 +73,7 @@ class FileLock {
 };
 
 // --- A test seam: faults of the disk, made on purpose ---
-// The steps of a write above at which an injected fault strikes, and ReadFileBytes (kRead).
+// The steps of a write above at which an injected fault strikes, and the reads (kRead).
 enum class FileStep { kOpen, kWrite, kSync, kRename, kRead };
 // The next `times` times a write of this layer reaches `step`, the step fails with `error` just as
 // its system call would (ENOSPC: the disk is full; EROFS or EACCES: the folder cannot be written;

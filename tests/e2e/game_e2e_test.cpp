@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "files/files.h"
+#include "game/questions/question_file.h"
 #include "game_folder.h"
 #include "pty_harness.h"
 
@@ -44,33 +46,35 @@ char LetterOf(int n) {
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+}
 
-// The question file: a count and 205-byte records (three 36-character question lines, four
-// 24-character answers, the letter).
-std::string TestBank() {
-  std::string bytes;
-  AppendLe16(bytes, kQuestions);
+std::vector<uint8_t> TestBank() {
+  std::vector<QuestionRecord> records;
   for (int n = 1; n <= kQuestions; ++n) {
-    bytes += Padded("Test question " + std::to_string(n) + "?", 36);
-    bytes += Padded("Asked by the e2e test.", 36);
-    bytes += Padded("", 36);
-    for (int a = 0; a < 4; ++a) {
-      bytes += Padded('A' + a == LetterOf(n) ? "Right" : "Wrong " + std::to_string(a + 1), 24);
+    QuestionRecord q;
+    q.questionLines = {"Test question " + std::to_string(n) + "?", "Asked by the e2e test.", ""};
+    for (size_t a = 0; a < 4; ++a) {
+      q.answerTexts[a] =
+          'A' + static_cast<int>(a) == LetterOf(n) ? "Right" : "Wrong " + std::to_string(a + 1);
     }
-    bytes += LetterOf(n);
+    q.answerLetter = LetterOf(n);
+    records.push_back(q);
   }
-  return bytes;
+  return question_file::QuestionFileBytes(records);
 }
 
 // The order 1 to the count, and a saved position past its end: the first start draws a new order.
-std::string FreshOrder() {
-  std::string bytes;
-  for (int n = 1; n <= kQuestions; ++n) AppendLe32(bytes, std::bit_cast<uint32_t>(float(n)));
+std::vector<uint8_t> FreshOrder() {
+  std::vector<uint8_t> bytes;
+  for (int n = 1; n <= kQuestions; ++n)
+    console::AppendLe32(bytes, std::bit_cast<uint32_t>(float(n)));
   return bytes;
 }
-std::string FreshState() {
-  std::string bytes;
-  AppendLe16(bytes, 0x7FFF);
+std::vector<uint8_t> FreshState() {
+  std::vector<uint8_t> bytes;
+  console::AppendLe16(bytes, 0x7FFF);
   return bytes;
 }
 

@@ -37,19 +37,11 @@ inline constexpr int kXtermColour[16] = {16,  19, 34, 37, 124, 127, 130, 248,
 inline constexpr const char* kF1 = "\x1bOP";  // as an xterm sends it
 inline constexpr const char* kEscKey = "\x1b";
 
-// The pieces of a question file a test writes: a text cut or padded to its field's width, and
-// numbers little-endian, byte by byte.
+// A text cut or padded with blanks to a field's width, as the screen shows it.
 inline std::string Padded(const std::string& text, size_t width) {
   std::string out = text.substr(0, width);
   out.resize(width, ' ');
   return out;
-}
-inline void AppendLe16(std::string& out, uint16_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>(v >> 8);
-}
-inline void AppendLe32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 class GameFolder {

@@ -221,49 +221,6 @@ TEST(CommandLine, HelpAndVersionOnlyAsTheOnlyArgument) {
   EXPECT_EQ(ScanOptions(CommandLineText({"-h", "NOSOUND"})).soundMode, SoundMode::kOff);
 }
 
-TEST(PlatformChoice, OnlyTheFirstArgumentChoosesAndTheRestIsReadAsAlways) {
-  struct Case {
-    std::vector<std::string> args;
-    std::optional<PlatformKind> asked;
-    bool squarePixels;
-    std::vector<std::string> rest;
-  };
-  const Case cases[] = {
-      {{}, std::nullopt, false, {}},
-      {{"--window"}, PlatformKind::kWindow, false, {}},
-      {{"--window=square", "NOSOUND"}, PlatformKind::kWindow, true, {"NOSOUND"}},
-      {{"--terminal", "P:ANN"}, PlatformKind::kTerminal, false, {"P:ANN"}},
-      // Anywhere else it is no choice but a part of the command line, as any text is.
-      {{"NOSOUND", "--window"}, std::nullopt, false, {"NOSOUND", "--window"}},
-      {{"--WINDOW"}, std::nullopt, false, {"--WINDOW"}},
-      {{"--window=round"}, std::nullopt, false, {"--window=round"}},
-      {{"--window", "--help"}, PlatformKind::kWindow, false, {"--help"}},
-  };
-  for (const Case& c : cases) {
-    const PlatformArgument read = ReadPlatformArgument(c.args);
-    const std::string named = c.args.empty() ? "(none)" : c.args.front();
-    EXPECT_EQ(read.asked, c.asked) << named;
-    EXPECT_EQ(read.squarePixels, c.squarePixels) << named;
-    EXPECT_EQ(read.rest, c.rest) << named;
-  }
-}
-
-TEST(PlatformChoice, WithoutAChoiceTheTerminalUnlessThereIsNoneAndADisplayIs) {
-  using enum PlatformKind;
-  EXPECT_EQ(ChoosePlatform(std::nullopt, true, true), kTerminal);
-  EXPECT_EQ(ChoosePlatform(std::nullopt, true, false), kTerminal);
-  EXPECT_EQ(ChoosePlatform(std::nullopt, false, true), kWindow);
-  // Neither: the terminal, which says why it cannot run.
-  EXPECT_EQ(ChoosePlatform(std::nullopt, false, false), kTerminal);
-  EXPECT_EQ(ChoosePlatform(kWindow, true, false), kWindow);
-  EXPECT_EQ(ChoosePlatform(kTerminal, false, true), kTerminal);
-  EXPECT_TRUE(DisplayNamed(":0", nullptr));
-  EXPECT_TRUE(DisplayNamed(nullptr, "wayland-0"));
-  EXPECT_TRUE(DisplayNamed("", "wayland-0"));
-  EXPECT_FALSE(DisplayNamed("", ""));
-  EXPECT_FALSE(DisplayNamed(nullptr, nullptr));
-}
-
 TEST(PlatformChoice, TheHelpNamesBoth) {
   const std::string help = *InformationRequested({"--help"});
   EXPECT_NE(help.find("--window"), std::string::npos);
@@ -289,6 +246,31 @@ TEST_F(StartupTest, HelpIsPrintedWithoutShowingAnything) {
     EXPECT_NE(outcome.output.find("NOSOUND"), std::string::npos) << ask;
     EXPECT_EQ(recorder.ShowCount(), 0) << ask;
     EXPECT_FALSE(handOver) << ask;
+  }
+}
+
+// The platform is opened once, for a game, and never for help or the version: a terminal or a
+// window that cannot open does not keep them from being printed.
+TEST_F(StartupTest, ThePlatformIsOpenedOnlyForAGame) {
+  struct Case {
+    std::vector<std::string> args;
+    int opened;
+  };
+  const Case cases[] = {{{"--help"}, 0}, {{"-V"}, 0}, {{"NOSOUND"}, 1}, {{"--help", "NOSOUND"}, 1}};
+  for (const Case& c : cases) {
+    int opened = 0;
+    console::VirtualPlatform machine;
+    machine.PressAtTick(5, ' ');  // the key that ends the title screen
+    const RunOutcome outcome = RunKorvalen(
+        [&]() -> console::Platform& {
+          ++opened;
+          return machine;
+        },
+        c.args, folder, [](Game&) { throw console::ProgramExit{0}; });
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(opened, c.opened);
+    EXPECT_EQ(outcome.output.empty(), c.opened == 1);
   }
 }
 
@@ -503,7 +485,7 @@ TEST_F(StartupTest, ABankCutShortInTheMiddleOfAGameSavesThePositionReached) {
   recorder.PressAtTick(1, 'k');
   const RunOutcome outcome = Run({}, [&](Game& g) {
     g.state.questionPosition = 12;
-    fs::resize_file(Ans(), 2 + 3 * kRecordSize);
+    fs::resize_file(Ans(), question_file::RecordOffset(4));
     LoadQuestion(g);
   });
   EXPECT_EQ(outcome.status, kStatusFailure);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The question bank on a disk that fails while the order and the position are written: the files
 // keep what they held, the game goes on with the order it drew, and each failure names its file.
+// A file of the bank that cannot be read ends the program with a notice that says why.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "bank_fixture.h"
 
@@ -82,6 +85,47 @@ INSTANTIATE_TEST_SUITE_P(Steps, OrderFault,
                          [](const ::testing::TestParamInfo<DiskFault>& p) {
                            return std::string(p.param.name);
                          });
+
+// A disk that fails while a file of the bank is read (a bad sector): the program ends with a
+// notice that names the file, its folder and the system's reason.
+struct ReadFault {
+  const char* name;
+  std::function<void(Game&)> before;  // the steps whose reads go well
+  std::function<void(Game&)> struck;  // the step whose read fails
+  std::string file;
+};
+
+void PrintTo(const ReadFault& f, std::ostream* os) {
+  *os << f.name;
+}
+
+class BankReadFault : public BankFault, public ::testing::WithParamInterface<ReadFault> {};
+
+TEST_P(BankReadFault, EndsTheProgramWithTheFileAndTheReason) {
+  const ReadFault& f = GetParam();
+  Install(kCount, 5);
+  game.state.soundMode = SoundMode::kOff;
+  f.before(game);
+  console::InjectFileFault(FileStep::kRead, EIO);
+  EXPECT_EQ(NoticeOf([&] { f.struck(game); }),
+            "The " + f.file + " in " + FolderText() + " could not be read: Input/output error.");
+  EXPECT_EQ(Names(), kThreeFiles);
+  EXPECT_EQ(StateWord(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, BankReadFault,
+    ::testing::Values(ReadFault{"SavedPosition", [](Game&) {}, ReadSavedPosition,
+                                "state file KORVALEN.CFG"},
+                      ReadFault{"QuestionCount", ReadSavedPosition, PrepareQuestionOrder,
+                                "question file KORVALEN.ANS"},
+                      ReadFault{"QuestionRecord",
+                                [](Game& g) {
+                                  ReadSavedPosition(g);
+                                  PrepareQuestionOrder(g);
+                                },
+                                LoadQuestion, "question file KORVALEN.ANS"}),
+    [](const ::testing::TestParamInfo<ReadFault>& p) { return std::string(p.param.name); });
 
 TEST_F(BankFault, ADiskThatFillsUpHalfWayThroughTheOrderKeepsTheOldOrder) {
   Install(kCount, kCount - 40);

@@ -19,6 +19,7 @@
 #include "files/files.h"
 #include "game/core/game_state.h"
 #include "game/questions/question_bank.h"
+#include "game/questions/question_file.h"
 #include "platforms/virtual/virtual_platform.h"
 
 namespace korvalen::testing {
@@ -59,20 +60,19 @@ inline std::string FieldText(int q, const char* words, const std::string& tail) 
 
 // A question file of `count` records; every field of record q says which record and field it is.
 inline Bytes MakeBank(int count) {
-  Bytes out;
-  console::AppendLe16(out, static_cast<uint16_t>(count));
+  std::vector<QuestionRecord> records;
   for (int q = 1; q <= count; ++q) {
-    std::string record;
-    for (int line = 1; line <= 3; ++line) {
-      record += Padded(FieldText(q, " line ", std::to_string(line)), 36);
+    QuestionRecord record;
+    for (size_t line = 0; line < 3; ++line) {
+      record.questionLines[line] = FieldText(q, " line ", std::to_string(line + 1));
     }
-    for (char a : std::string("ABCD")) {
-      record += Padded(FieldText(q, " answer ", std::string(1, a)), 24);
+    for (size_t a = 0; a < 4; ++a) {
+      record.answerTexts[a] = FieldText(q, " answer ", std::string(1, "ABCD"[a]));
     }
-    record += "ABCD"[q % 4];
-    out.insert(out.end(), record.begin(), record.end());
+    record.answerLetter = "ABCD"[q % 4];
+    records.push_back(record);
   }
-  return out;
+  return question_file::QuestionFileBytes(records);
 }
 
 inline Bytes OrderBytes(const std::vector<float>& order) {

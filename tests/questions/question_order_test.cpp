@@ -333,7 +333,7 @@ struct BankCase {
 
 Bytes CountOnly(int16_t count) {
   Bytes out;
-  console::AppendLe16(out, static_cast<uint16_t>(count));
+  question_file::AppendCount(out, count);
   return out;
 }
 

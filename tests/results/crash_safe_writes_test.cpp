@@ -28,6 +28,7 @@
 
 #include "files/files.h"
 #include "game/questions/question_bank.h"
+#include "game/questions/question_file.h"
 #include "game/results/high_scores.h"
 #include "platforms/virtual/virtual_platform.h"
 #include "results_fixture.h"
@@ -54,15 +55,12 @@ Bytes StateBytes(int position) {
 }
 
 Bytes BankBytes() {
-  Bytes out;
-  console::AppendLe16(out, kQuestions);
+  std::vector<QuestionRecord> records(kQuestions);
   for (int q = 1; q <= kQuestions; ++q) {
-    std::string record = "Question " + std::to_string(q);
-    record.resize(kRecordSize, ' ');
-    record[kRecordSize - 1] = 'B';
-    out.insert(out.end(), record.begin(), record.end());
+    records[static_cast<size_t>(q - 1)].questionLines[0] = "Question " + std::to_string(q);
+    records[static_cast<size_t>(q - 1)].answerLetter = 'B';
   }
-  return out;
+  return question_file::QuestionFileBytes(records);
 }
 
 Bytes FirstOrderBytes() {

@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "game/core/game_state.h"
+#include "game/questions/question_file.h"
 #include "support/poll_counting_platform.h"
 
 namespace korvalen::testing {
@@ -32,20 +33,11 @@ inline std::string Padded(std::string text, size_t width) {
   return text;
 }
 
-// The bytes of a question file: the 16-bit count, then one 205-byte record per question.
+// The bytes of a question file of these questions.
 inline std::vector<uint8_t> QuestionFileBytes(const std::vector<FixtureQuestion>& questions) {
-  std::vector<uint8_t> out;
-  const auto count = static_cast<uint16_t>(questions.size());
-  out.push_back(static_cast<uint8_t>(count & 0xFF));
-  out.push_back(static_cast<uint8_t>(count >> 8));
-  for (const auto& q : questions) {
-    std::string record;
-    for (const auto& line : q.lines) record += Padded(line, 36);
-    for (const auto& answer : q.answers) record += Padded(answer, 24);
-    record += q.letter;
-    out.insert(out.end(), record.begin(), record.end());
-  }
-  return out;
+  std::vector<QuestionRecord> records;
+  for (const auto& q : questions) records.push_back({q.lines, q.answers, q.letter});
+  return question_file::QuestionFileBytes(records);
 }
 
 // A stretch of a row of the console's cells as they are now (the platform holds the last screen

@@ -437,6 +437,38 @@ TEST_F(Command, AFileThatCannotBeReadIsToldWithTheSystemsReason) {
   EXPECT_FALSE(fs::exists(folder / "out.ans"));
 }
 
+// A disk that fails while a file is read (a bad sector): the file is named with the system's
+// reason, and nothing is written.
+TEST_F(Command, AReadThatFailsIsToldWithTheSystemsReason) {
+  const std::string source = (folder / "bank.tsv").string();
+  const std::string bank = (folder / "KORVALEN.ANS").string();
+  Write(source, GoodRows());
+  ASSERT_EQ(Korvabank({"compile", source, bank}), 0) << err.str();
+  const auto compiled = console::ReadFileBytes(bank);
+  struct Case {
+    std::vector<std::string> args;
+    std::string unread;
+  };
+  const std::vector<Case> cases = {
+      {{"check", source}, source},
+      {{"compile", source, (folder / "out.ans").string()}, source},
+      {{"dump", bank}, bank},
+      {{"fresh", bank}, bank},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    console::InjectFileFault(console::FileStep::kRead, EIO);
+    EXPECT_EQ(Korvabank(c.args), 1);
+    console::ClearFileFaults();
+    EXPECT_EQ(err.str(), "korvabank: " + c.unread + " cannot be read: Input/output error\n");
+    EXPECT_EQ(out.str(), "");
+  }
+  EXPECT_FALSE(fs::exists(folder / "out.ans"));
+  EXPECT_FALSE(fs::exists(folder / kOrderFile));
+  EXPECT_FALSE(fs::exists(folder / kStateFile));
+  EXPECT_EQ(console::ReadFileBytes(bank), compiled);
+}
+
 TEST_F(Command, WrongCommandLinesShowTheUsage) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{},

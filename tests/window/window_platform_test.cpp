@@ -2,8 +2,6 @@
 // The window platform on SDL's offscreen video driver: what the window shows, pixel for pixel,
 // how it fits the picture to two window sizes, the keys SDL's events give, the blink as the only
 // reason to draw while waiting, and closing the window as a hang-up.
-#include "platforms/window/window_platform.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -19,6 +17,7 @@
 #include "platforms/vga/picture_fit.h"
 #include "platforms/vga/vga_text_mode.h"
 #include "platforms/window/signal_wake_event.h"
+#include "platforms/window/window_platform_impl.h"
 
 namespace korvalen::console {
 namespace {

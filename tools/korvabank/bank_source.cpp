@@ -13,6 +13,7 @@
 #include "fresh_folder.h"
 #include "game/core/game_state.h"
 #include "game/questions/question_bank.h"
+#include "game/questions/question_file.h"
 #include "giveaway_notes.h"
 
 namespace korvalen::korvabank {
@@ -252,23 +253,9 @@ Source ReadSource(std::string_view text, const std::string& fileName, bool stric
 
 std::vector<uint8_t> BankBytes(const std::vector<BankQuestion>& questions) {
   std::vector<uint8_t> out;
-  out.reserve(2 + questions.size() * kRecordSize);
-  console::AppendLe16(out, static_cast<uint16_t>(questions.size()));
-  for (const auto& q : questions) {
-    std::string record;
-    for (const auto& line : q.questionLines) {
-      std::string field = line;
-      field.resize(kQuestionLineWidth, ' ');
-      record += field;
-    }
-    for (const auto& answer : q.answerTexts) {
-      std::string field = answer;
-      field.resize(kAnswerWidth, ' ');
-      record += field;
-    }
-    record += q.answerLetter;
-    for (char c : record) out.push_back(static_cast<uint8_t>(c));
-  }
+  out.reserve(kCountSize + questions.size() * kRecordSize);
+  question_file::AppendCount(out, static_cast<int>(questions.size()));
+  for (const auto& q : questions) question_file::AppendRecord(out, q);
   return out;
 }
 
@@ -281,34 +268,28 @@ Bank ReadBank(std::span<const uint8_t> bytes, const std::string& fileName) {
     none.isBank = false;
     return none;
   };
-  if (bytes.size() < 2) return noBank("too short to hold a question count");
-  const auto count = static_cast<int16_t>(console::ReadLe16(bytes.data()));
+  const std::optional<int16_t> read = question_file::ReadCount(bytes);
+  if (!read) return noBank("too short to hold a question count");
+  const int16_t count = *read;
   if (count < 0) return noBank("the question count reads " + std::to_string(count));
   if (count == 0) return noBank("the question count reads 0");
   if (count > kMaxQuestions) {
     return noBank("the question count reads " + std::to_string(count) + "; a bank holds at most " +
                   std::to_string(kMaxQuestions));
   }
-  const size_t records = (bytes.size() - 2) / kRecordSize;
-  if (records < static_cast<size_t>(count)) {
+  const uint64_t records = question_file::RecordsHeld(bytes.size());
+  if (records < static_cast<uint64_t>(count)) {
     bank.problems.push_back(fileName + ": its count says " + std::to_string(count) +
                             " questions, but it holds only " + std::to_string(records));
   }
-  const size_t taken = std::min(records, static_cast<size_t>(count));
-  for (size_t r = 0; r < taken; ++r) {
-    const auto* record = reinterpret_cast<const char*>(bytes.data() + 2 + r * kRecordSize);
+  const int taken = static_cast<int>(std::min(records, static_cast<uint64_t>(count)));
+  for (int r = 1; r <= taken; ++r) {
     BankQuestion q;
-    for (size_t i = 0; i < 3; ++i) {
-      q.questionLines[i].assign(record + i * kQuestionLineWidth, kQuestionLineWidth);
-    }
-    for (size_t i = 0; i < 4; ++i) {
-      q.answerTexts[i].assign(record + size_t{3} * kQuestionLineWidth + i * kAnswerWidth,
-                              kAnswerWidth);
-    }
-    q.answerLetter = record[kRecordSize - 1];
+    static_cast<QuestionRecord&>(q) =
+        *question_file::ReadRecord(bytes.subspan(question_file::RecordOffset(r)));
     // Every record of a bank ends in its letter; a file whose records do not is something else.
     if (std::string_view("ABCDabcd").find(q.answerLetter) == std::string_view::npos) {
-      return noBank("record " + std::to_string(r + 1) + " does not end in a letter A to D");
+      return noBank("record " + std::to_string(r) + " does not end in a letter A to D");
     }
     bank.questions.push_back(q);
   }

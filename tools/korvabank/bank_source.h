@@ -19,14 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "game/core/game_state.h"
+
 namespace korvalen::korvabank {
 
-// One question as the question file holds it: code page 437 texts padded to their widths.
-struct BankQuestion {
-  std::array<std::string, 3> questionLines{};  // 36 characters each
-  std::array<std::string, 4> answerTexts{};    // 24 characters each
-  char answerLetter = 'A';
-  // Source only.
+// One question: the record as the question file holds it (code page 437 texts padded to their
+// widths), and what only the source has.
+struct BankQuestion : QuestionRecord {
   std::string category;
   std::string fact;
   int line = 0;  // the source line it came from; 0 for a question read from a question file

@@ -115,33 +115,6 @@ StartOptions ScanOptions(std::string_view text) {
   return options;
 }
 
-PlatformArgument ReadPlatformArgument(const std::vector<std::string>& args) {
-  PlatformArgument out;
-  out.rest = args;
-  if (args.empty()) return out;
-  const std::string& first = args.front();
-  if (first == "--terminal") {
-    out.asked = PlatformKind::kTerminal;
-  } else if (first == "--window" || first == "--window=square") {
-    out.asked = PlatformKind::kWindow;
-    out.squarePixels = first == "--window=square";
-  } else {
-    return out;
-  }
-  out.rest.erase(out.rest.begin());
-  return out;
-}
-
-PlatformKind ChoosePlatform(std::optional<PlatformKind> asked, bool inTerminal, bool displayNamed) {
-  if (asked) return *asked;
-  return !inTerminal && displayNamed ? PlatformKind::kWindow : PlatformKind::kTerminal;
-}
-
-bool DisplayNamed(const char* display, const char* waylandDisplay) {
-  return (display != nullptr && display[0] != '\0') ||
-         (waylandDisplay != nullptr && waylandDisplay[0] != '\0');
-}
-
 std::optional<std::string> InformationRequested(const std::vector<std::string>& args) {
   if (args.size() != 1) return std::nullopt;
   if (args[0] == "--help" || args[0] == "-h") return std::string(kUsage);
@@ -208,7 +181,7 @@ void ShowFatalError(console::Console& con, const std::string& error, const std::
   }
 }
 
-RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::string>& args,
+RunOutcome RunKorvalen(const PlatformOpener& open, const std::vector<std::string>& args,
                        const std::filesystem::path& folder, const GameEntry& play) {
   RunOutcome outcome;
   if (auto information = InformationRequested(args)) {
@@ -216,7 +189,7 @@ RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::strin
     return outcome;
   }
 
-  console::Console con(platform);
+  console::Console con(open());
   Game game(con, folder);
   bool orderReady = false;
 
@@ -276,6 +249,11 @@ RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::strin
   // A folder's name may hold escape sequences: the messages show them instead of sending them.
   outcome.errors = console::PrintableLines(outcome.errors);
   return outcome;
+}
+
+RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::string>& args,
+                       const std::filesystem::path& folder, const GameEntry& play) {
+  return RunKorvalen([&platform]() -> console::Platform& { return platform; }, args, folder, play);
 }
 
 }  // namespace korvalen

@@ -45,24 +45,6 @@ struct StartOptions {
 // end of the text) and NOCOLOR; each looks anywhere in the text, even inside other words.
 StartOptions ScanOptions(std::string_view commandLineText);
 
-// Where the game is shown: in the terminal it was started from, or in a window of its own.
-enum class PlatformKind { kTerminal, kWindow };
-
-// The first argument may choose the platform; the rest of the command line is read as always.
-struct PlatformArgument {
-  std::optional<PlatformKind> asked;  // --terminal, --window or --window=square; nothing: choose
-  bool squarePixels = false;          // --window=square: the picture without the CRT's 4:3 shape
-  std::vector<std::string> rest;      // the arguments after it (all of them without it)
-};
-PlatformArgument ReadPlatformArgument(const std::vector<std::string>& args);
-
-// The platform asked for, or else: the terminal when standard input and output are one, the window
-// when they are not and a display is named, else the terminal (which then says why it cannot run).
-PlatformKind ChoosePlatform(std::optional<PlatformKind> asked, bool inTerminal, bool displayNamed);
-
-// Whether $DISPLAY or $WAYLAND_DISPLAY (as given, null when unset) names a display.
-bool DisplayNamed(const char* display, const char* waylandDisplay);
-
 // "--help" or "-h", "--version" or "-V" as the only argument: the text to print. Nothing otherwise:
 // every other command line is read as the DOS game read it.
 std::optional<std::string> InformationRequested(const std::vector<std::string>& args);
@@ -90,11 +72,20 @@ struct RunOutcome {
 
 using GameEntry = std::function<void(Game&)>;
 
-// The whole program on a platform: the command line, StartGame, then `play` (the sound prompt, the
-// players and the games; it ends the program by throwing). Every way out is caught here: a regular
-// end, a notice, a fatal error (reported on the screen first), a signal. On every way out but a
-// regular end the question position is saved first once the question order is ready. Failed saves
-// are added to the errors, whose control bytes (in a folder's name) are shown as \xNN.
+// The platform the game is shown on, opened (or one open already): called once, when the command
+// line asks for a game.
+using PlatformOpener = std::function<console::Platform&()>;
+
+// The whole program: the command line (help and the version are told without a platform), the
+// platform opened, StartGame, then `play` (the sound prompt, the players and the games; it ends the
+// program by throwing). Every way out of the game is caught here: a regular end, a notice, a fatal
+// error (reported on the screen first), a signal; what opening the platform throws goes to the
+// caller. On every way out but a regular end the question position is saved first once the
+// question order is ready. Failed saves are added to the errors, whose control bytes (in a
+// folder's name) are shown as \xNN.
+RunOutcome RunKorvalen(const PlatformOpener& open, const std::vector<std::string>& args,
+                       const std::filesystem::path& folder, const GameEntry& play = PlayGame);
+// The same on a platform that is open already.
 RunOutcome RunKorvalen(console::Platform& platform, const std::vector<std::string>& args,
                        const std::filesystem::path& folder, const GameEntry& play = PlayGame);
 

@@ -1,30 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One question record, read field by field at its offsets in the question file.
+// One question record, read from its place in the question file.
 #include <cmath>
-#include <fstream>
+#include <optional>
 #include <string>
 
+#include "files/files.h"
 #include "game/questions/bank_files.h"
 #include "game/questions/question_bank.h"
+#include "game/questions/question_file.h"
 
 namespace korvalen {
 
-namespace {
-// Record q starts at byte 2 + (q - 1) x 205; within it the three question lines, the four answers
-// and the letter follow one another at these offsets.
-constexpr int kLineOffsets[3] = {0, 36, 72};
-constexpr int kAnswerOffsets[4] = {108, 132, 156, 180};
-constexpr int kLetterOffset = 204;
-}  // namespace
-
 void LoadQuestion(Game& game) {
   const auto path = bank_files::RequireFile(game, kQuestionFile);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) bank_files::DamagedFile(game, path, kQuestionFile, "could not be read");
-  // The first word is read as the file's own count; the count that the order was drawn for stays.
-  char countWord[2];
-  in.read(countWord, 2);
-
+  // The count that the order was drawn for stays; the file's own count is not read again.
   const int position = game.state.questionPosition;
   const float stored = position >= 1 && position <= game.bank.questionCount
                            ? game.bank.questionOrder[static_cast<size_t>(position)]
@@ -33,25 +22,20 @@ void LoadQuestion(Game& game) {
 
   // The whole record in one read, then each field taken at its offset with its full width: texts
   // are used exactly as stored, trailing blanks included.
-  char buffer[kRecordSize] = {};
+  std::optional<QuestionRecord> q;
   if (record >= 1) {
-    in.seekg(2 + static_cast<std::streamoff>(record - 1) * kRecordSize);
-    in.read(buffer, kRecordSize);
+    std::string why;
+    const auto bytes =
+        console::ReadFileBytesAt(path, question_file::RecordOffset(record), kRecordSize, &why);
+    if (!bytes) bank_files::DamagedFile(game, path, kQuestionFile, "could not be read: " + why);
+    q = question_file::ReadRecord(*bytes);
   }
-  if (record < 1 || in.gcount() != kRecordSize) {
+  if (!q) {
     bank_files::DamagedFile(game, path, kQuestionFile,
                             "is damaged: it has no question record " + std::to_string(record) +
                                 " for position " + std::to_string(position));
   }
-  QuestionRecord q;
-  for (size_t i = 0; i < 3; ++i) {
-    q.questionLines[i].assign(buffer + kLineOffsets[i], kQuestionLineWidth);
-  }
-  for (size_t i = 0; i < 4; ++i) {
-    q.answerTexts[i].assign(buffer + kAnswerOffsets[i], kAnswerWidth);
-  }
-  q.answerLetter = buffer[kLetterOffset];
-  game.question = q;
+  game.question = *q;
   game.recordNumber = record;
 }
 

@@ -1,20 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The question bank: the question file of fixed-size records, the shuffled question order that
-// lasts across runs, and the position in it kept in the state file.
+// The question bank: the question file of fixed-size records (its layout in question_file.h), the
+// shuffled question order that lasts across runs, and the position in it kept in the state file.
 #pragma once
 
 #include "game/core/game_state.h"
+#include "game/questions/question_file.h"
 
 namespace korvalen {
 
 inline constexpr const char* kQuestionFile = "KORVALEN.ANS";
 inline constexpr const char* kOrderFile = "KORVALEN.QUE";
 inline constexpr const char* kStateFile = "KORVALEN.CFG";
-
-// Record layout: three 36-character question lines, four 24-character answers, the letter.
-constexpr int kRecordSize = 205;
-constexpr int kQuestionLineWidth = 36;
-constexpr int kAnswerWidth = 24;
 
 // Start-up, before the title screen: the state file's first word into bank.savedPosition.
 void ReadSavedPosition(Game& game);

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "game/questions/bank_files.h"
 #include "game/questions/question_bank.h"
 #include "game/questions/question_draw.h"
+#include "game/questions/question_file.h"
 
 namespace korvalen {
 
@@ -23,29 +24,21 @@ using bank_files::RequireFile;
 
 namespace {
 
-// Up to `size` bytes from the start of a file; fewer when the file is shorter. Nothing when it
-// cannot be opened or read.
-std::optional<std::vector<uint8_t>> ReadFirstBytes(const fs::path& path, size_t size) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> data(size);
-  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size));
-  if (in.bad()) return std::nullopt;
-  data.resize(static_cast<size_t>(in.gcount()));
-  return data;
-}
-
 // The question count of the question file, checked against the limits of the order and of a game
 // and against the records the file really holds, so nothing is played from a bank that cannot last.
 int16_t ReadQuestionCount(const Game& game) {
   const fs::path path = RequireFile(game, kQuestionFile);
-  const auto head = ReadFirstBytes(path, 2);
-  if (!head) DamagedFile(game, path, kQuestionFile, "could not be read");
-  if (head->size() < 2) {
+  // At most the largest bank the game takes: records beyond those are never asked.
+  std::string why;
+  const auto bytes =
+      console::ReadFileBytes(path, &why, question_file::RecordOffset(kMaxQuestions + 1));
+  if (!bytes) DamagedFile(game, path, kQuestionFile, "could not be read: " + why);
+  const std::optional<int16_t> read = question_file::ReadCount(*bytes);
+  if (!read) {
     DamagedFile(game, path, kQuestionFile,
                 "is damaged: it is too short to hold its question count");
   }
-  const auto count = static_cast<int16_t>(console::ReadLe16(head->data()));
+  const int16_t count = *read;
   if (count < 0) {
     DamagedFile(game, path, kQuestionFile,
                 "is damaged: its question count reads " + std::to_string(count));
@@ -60,11 +53,8 @@ int16_t ReadQuestionCount(const Game& game) {
                 "holds " + std::to_string(count) + " questions; the game takes at most " +
                     std::to_string(kMaxQuestions));
   }
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(path, ec);
-  if (ec) DamagedFile(game, path, kQuestionFile, "could not be read");
-  const uintmax_t records = (size - 2) / kRecordSize;
-  if (records < static_cast<uintmax_t>(count)) {
+  const uint64_t records = question_file::RecordsHeld(bytes->size());
+  if (records < static_cast<uint64_t>(count)) {
     DamagedFile(game, path, kQuestionFile,
                 "is damaged: it should hold " + std::to_string(count) + " questions but has only " +
                     std::to_string(records));
@@ -79,7 +69,7 @@ bool ReadQuestionOrder(Game& game) {
   auto& bank = game.bank;
   const int count = bank.questionCount;
   const fs::path path = RequireFile(game, kOrderFile);
-  const auto bytes = ReadFirstBytes(path, static_cast<size_t>(count) * 4);
+  const auto bytes = console::ReadFileBytes(path, nullptr, static_cast<size_t>(count) * 4);
   for (int i = 1; i <= count; ++i) bank.questionOrder[static_cast<size_t>(i)] = 0;
   if (!bytes) return false;
   const int values = static_cast<int>(bytes->size() / 4);
@@ -103,8 +93,9 @@ bool ReadQuestionOrder(Game& game) {
 
 void ReadSavedPosition(Game& game) {
   const fs::path path = RequireFile(game, kStateFile);
-  const auto head = ReadFirstBytes(path, 2);
-  if (!head) DamagedFile(game, path, kStateFile, "could not be read");
+  std::string why;
+  const auto head = console::ReadFileBytes(path, &why, 2);
+  if (!head) DamagedFile(game, path, kStateFile, "could not be read: " + why);
   // A new, emptied or cut-off state file holds no position. 0 is taken as an order used up, so
   // PrepareQuestionOrder draws a new one instead of asking record 0.
   game.bank.savedPosition =

@@ -14,11 +14,13 @@ std::unique_ptr<Speaker> MakeSpeaker() {
 }
 
 #ifdef KORVALEN_HAVE_WINDOW
-std::unique_ptr<Platform> MakeWindow(const WindowOptions& options, PlatformHost& host,
+std::unique_ptr<Platform> MakeWindow(const WindowRequest& request, PlatformHost& host,
                                      std::unique_ptr<Speaker> speaker) {
-  WindowOptions withHost = options;
-  withHost.host = &host;
-  return MakeWindowPlatform(withHost, std::move(speaker));
+  WindowOptions options;
+  options.squarePixels = request.squarePixels;
+  if (!request.title.empty()) options.title = request.title;
+  options.host = &host;
+  return MakeWindowPlatform(options, std::move(speaker));
 }
 #else
 constexpr std::nullptr_t MakeWindow = nullptr;

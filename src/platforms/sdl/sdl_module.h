@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "console/platform.h"
 #include "console/platform_host.h"
@@ -15,7 +16,11 @@
 
 namespace korvalen::console {
 
-struct WindowOptions;  // platforms/window/window_platform.h
+// What a program asks of the window (platforms/window/window_platform.h's WindowOptions).
+struct WindowRequest {
+  bool squarePixels = false;  // the picture keeps 720:400 instead of the CRT's 4:3
+  std::string title;          // empty: the window's own ("Korvalen")
+};
 
 // The module's file name, looked for in the folder of the running program.
 inline constexpr const char* kSdlModuleFile = "korvalen-sdl.so";
@@ -32,7 +37,7 @@ struct SdlModule {
   std::unique_ptr<Speaker> (*makeSpeaker)();
   // Opens the game's window (MakeWindowPlatform) with the program's host and the speaker given
   // (none: silent); nullptr in a build without the window.
-  std::unique_ptr<Platform> (*makeWindow)(const WindowOptions& options, PlatformHost& host,
+  std::unique_ptr<Platform> (*makeWindow)(const WindowRequest& request, PlatformHost& host,
                                           std::unique_ptr<Speaker> speaker);
 };
 

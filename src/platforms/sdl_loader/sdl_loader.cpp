@@ -64,15 +64,15 @@ const SdlModule* LoadSdlModule(std::string* why) {
   return loaded.module;
 }
 
-std::unique_ptr<Platform> OpenWindow(const WindowOptions& options, bool withSpeaker) {
+std::unique_ptr<Platform> OpenWindow(const WindowRequest& request,
+                                     std::unique_ptr<Speaker> speaker) {
   std::string why;
   const SdlModule* module = LoadSdlModule(&why);
   if (module == nullptr) throw Notice("Korvalen cannot open its window: " + why);
   if (module->makeWindow == nullptr) {
     throw Notice("this build has no window (it needs SDL2 and GNU Unifont).");
   }
-  return module->makeWindow(options, NativeHost(),
-                            withSpeaker ? module->makeSpeaker() : std::unique_ptr<Speaker>());
+  return module->makeWindow(request, NativeHost(), std::move(speaker));
 }
 
 namespace {

@@ -18,16 +18,16 @@ namespace korvalen::console {
 // failed once is not tried again.
 const SdlModule* LoadSdlModule(std::string* why = nullptr);
 
-// The game's window (platforms/window/window_platform.h) with the program's own host, and with
-// the module's speaker or none. Throws Notice when the module cannot be loaded or has no window,
-// as when no window can be opened.
-std::unique_ptr<Platform> OpenWindow(const WindowOptions& options, bool withSpeaker);
+// The game's window with the program's own host and the speaker given (none: silent). Throws
+// Notice when the module cannot be loaded or has no window, as when no window can be opened.
+std::unique_ptr<Platform> OpenWindow(const WindowRequest& request,
+                                     std::unique_ptr<Speaker> speaker);
 
-// A speaker for a platform that lives in the program (the terminal): the module's speaker, once
-// the module is loaded. With loadEarly (the game starts with its sound on) the module is loaded
-// in the first wait that has room for it, such as the title's wait for a key, so that the first
-// sound finds it there; else with the first sound. A module that cannot be loaded leaves the
-// speaker silent, the timing unchanged.
+// A speaker for any platform: the module's speaker on SDL2 audio, once the module is loaded. With
+// loadEarly (the game starts with its sound on) the module is loaded in the first wait that has
+// room for it, such as the title's wait for a key, so that the first sound finds it there; else
+// with the first sound. A module that cannot be loaded leaves the speaker silent, the timing
+// unchanged.
 std::unique_ptr<Speaker> MakeModuleSpeaker(bool loadEarly);
 
 }  // namespace korvalen::console

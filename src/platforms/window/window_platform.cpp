@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window platform: SDL2 video for the picture and the keys; the clock comes from
-// platforms/clock/, the signals and other programs from platforms/host/, the speaker from the
-// program. The only file that opens SDL's video.
-#include "platforms/window/window_platform.h"
-
+// platforms/clock/, the signals and other programs from the program's host (console/
+// platform_host.h), the speaker from the program. The only file that opens SDL's video.
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 
@@ -15,12 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <type_traits>
 
 #include "console/program_end.h"
 #include "platforms/clock/monotonic_clock.h"
 #include "platforms/clock/wait_planner.h"
 #include "platforms/vga/picture_fit.h"
+#include "platforms/window/window_platform_impl.h"
+#include "platforms/window/x_put.h"
 
 namespace korvalen::console {
 
@@ -60,81 +58,6 @@ Speaker* gKeptToTheEnd = nullptr;
 void* gDrawingKeptToTheEnd = nullptr;
 
 }  // namespace
-
-// A few cells' pixels sent to the X window as an image of its own, from the libX11 that SDL has
-// loaded already. SDL hands its surface over in shared memory and waits for the X server's answer
-// that it has taken it (a round trip, and a second wake-up); pixels sent with the request itself
-// need no answer. Only where the window's visual takes the picture's pixels as they are.
-struct WindowPlatform::XPut {
-  Display* display = nullptr;
-  Window window = 0;
-  GC gc = nullptr;
-  int depth = 0;
-  decltype(&XInitImage) initImage = nullptr;
-  decltype(&XPutImage) putImage = nullptr;
-  decltype(&XFlush) flush = nullptr;
-  decltype(&XFreeGC) freeGC = nullptr;
-
-  static std::unique_ptr<XPut> Open(Display* display, Window window) {
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (x11 == nullptr) return nullptr;
-    auto put = std::make_unique<XPut>();
-    auto find = [&](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(x11, name));
-      return function != nullptr;
-    };
-    decltype(&XGetWindowAttributes) attributesOf = nullptr;
-    decltype(&XCreateGC) createGC = nullptr;
-    const bool found = find(attributesOf, "XGetWindowAttributes") && find(createGC, "XCreateGC") &&
-                       find(put->initImage, "XInitImage") && find(put->putImage, "XPutImage") &&
-                       find(put->flush, "XFlush") && find(put->freeGC, "XFreeGC");
-    // The handle only counted the library once more; SDL keeps it loaded.
-    dlclose(x11);
-    XWindowAttributes attributes{};
-    if (!found || attributesOf(display, window, &attributes) == 0) return nullptr;
-    const Visual* visual = attributes.visual;
-    // The same bits as SDL's own surface sends (a TrueColor or DirectColor visual alike).
-    if (visual == nullptr || visual->red_mask != 0xFF0000 || visual->green_mask != 0x00FF00 ||
-        visual->blue_mask != 0x0000FF || (attributes.depth != 24 && attributes.depth != 32)) {
-      return nullptr;
-    }
-    put->display = display;
-    put->window = window;
-    put->depth = attributes.depth;
-    put->gc = createGC(display, window, 0, nullptr);
-    if (put->gc == nullptr) return nullptr;
-    return put;
-  }
-
-  // A rectangle of the window's pixels (0xAARRGGBB), `stride` pixels a row from its top left.
-  bool Send(const uint32_t* first, size_t stride, PixelRect rect) const {
-    XImage image{};
-    image.width = rect.width;
-    image.height = rect.height;
-    image.format = ZPixmap;
-    image.data = reinterpret_cast<char*>(const_cast<uint32_t*>(first));
-    image.byte_order = LSBFirst;
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = LSBFirst;
-    image.bitmap_pad = 32;
-    image.depth = depth;
-    image.bytes_per_line = static_cast<int>(stride * sizeof(uint32_t));
-    image.bits_per_pixel = 32;
-    image.red_mask = 0xFF0000;
-    image.green_mask = 0x00FF00;
-    image.blue_mask = 0x0000FF;
-    if (initImage(&image) == 0) return false;
-    putImage(display, window, gc, &image, 0, 0, rect.x, rect.y, static_cast<unsigned>(rect.width),
-             static_cast<unsigned>(rect.height));
-    flush(display);
-    return true;
-  }
-
-  void Close() {
-    if (gc != nullptr) freeGC(display, gc);
-    gc = nullptr;
-  }
-};
 
 WindowPlatform::~WindowPlatform() {
   Restore();

@@ -3,24 +3,20 @@
 // from a help page with F1 (in the game folder, with --window from the game's window), or by
 // hand: `korvadoc [--window] [MANUAL-FILE]`.
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "console/console.h"
 #include "console/printable_text.h"
 #include "console/program_end.h"
 #include "files/executable_dir.h"
 #include "game/help/korvadoc.h"
-#include "platforms/terminal/terminal_platform.h"
-#ifdef KORVALEN_HAVE_WINDOW
-#include "platforms/sdl_loader/sdl_loader.h"
-#include "platforms/window/window_platform.h"
-#endif
+#include "platforms/choice/platform_choice.h"
 
 namespace {
 
@@ -48,44 +44,30 @@ int main(int argc, char** argv) {
   std::optional<std::filesystem::path> given;
   // --window first: the manual opens a window of its own, as the game's window asks (with
   // =square, square pixels as the game's have).
-  const bool squarePixels = argc >= 2 && std::strcmp(argv[1], "--window=square") == 0;
-  const bool window = squarePixels || (argc >= 2 && std::strcmp(argv[1], "--window") == 0);
-  if (window) {
-    argv[1] = argv[0];
-    ++argv;
-    --argc;
-  }
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+  const con::PlatformChoice choice =
+      con::ChoosePlatform(std::vector<std::string>(argv + 1, argv + argc), con::kManualPlatforms);
+  const std::vector<std::string>& args = choice.rest;
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     Usage(stdout);
     return 0;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  if (args.size() == 1 && args[0] == "--version") {
     std::printf("korvadoc %s\n", KORVALEN_VERSION);
     return 0;
   }
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+  if (args.size() > 1 || (args.size() == 1 && args[0].starts_with('-'))) {
     Usage(stderr);
     return 2;
   }
-  if (argc == 2) given = argv[1];
+  if (args.size() == 1) given = args[0];
   const auto candidates = kd::ManualCandidates(given, CurrentDir(), con::ExecutableDir());
 
   int status = 0;
   try {
-    // The manual makes no sound: the platforms are given no speaker.
-    std::unique_ptr<con::Platform> platform;
-    if (window) {
-#ifdef KORVALEN_HAVE_WINDOW
-      con::WindowOptions options;
-      options.title = "Korvalen manual";
-      options.squarePixels = squarePixels;
-      platform = con::OpenWindow(options, false);
-#else
-      throw con::Notice("this build has no window (it needs SDL2 and GNU Unifont).");
-#endif
-    } else {
-      platform = con::MakeTerminalPlatform();
-    }
+    // The manual makes no sound: the platform is given no speaker.
+    con::PlatformOptions options;
+    options.windowTitle = "Korvalen manual";
+    const std::unique_ptr<con::Platform> platform = con::OpenPlatform(choice, options);
     con::Console console(*platform);
     status = kd::RunKorvadoc(console, candidates);
   } catch (const con::Notice& notice) {

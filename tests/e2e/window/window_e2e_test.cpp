@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "files/files.h"
+#include "game/questions/question_file.h"
 #include "game_folder.h"
 #include "window_screen.h"
 #include "x_session.h"
@@ -39,19 +41,25 @@ constexpr const char* kTitle = "Korvalen";
 constexpr const char* kManualTitle = "Korvalen manual";
 
 // A bank whose right answer always reads "Right", so the test can read it off the screen.
-std::string TestBank() {
-  std::string bytes;
-  AppendLe16(bytes, kQuestions);
+std::vector<uint8_t> TestBank() {
+  std::vector<QuestionRecord> records;
   for (int n = 1; n <= kQuestions; ++n) {
     const char letter = static_cast<char>('A' + (n - 1) % 4);
-    bytes += Padded("Test question " + std::to_string(n) + "?", 36);
-    bytes += Padded("Asked by the window's test.", 36);
-    bytes += Padded("", 36);
-    for (int a = 0; a < 4; ++a)
-      bytes += Padded('A' + a == letter ? "Right" : "Wrong " + std::to_string(a + 1), 24);
-    bytes += letter;
+    QuestionRecord q;
+    q.questionLines = {"Test question " + std::to_string(n) + "?", "Asked by the window's test.",
+                       ""};
+    for (size_t a = 0; a < 4; ++a) {
+      q.answerTexts[a] =
+          'A' + static_cast<int>(a) == letter ? "Right" : "Wrong " + std::to_string(a + 1);
+    }
+    q.answerLetter = letter;
+    records.push_back(q);
   }
-  return bytes;
+  return question_file::QuestionFileBytes(records);
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary) << std::string(bytes.begin(), bytes.end());
 }
 
 class WindowGame : public ::testing::Test {
@@ -61,13 +69,15 @@ class WindowGame : public ::testing::Test {
     ASSERT_TRUE(OnPath("xdotool")) << "xdotool is needed to press keys (Debian package xdotool)";
     x = std::make_unique<XSession>();
     ASSERT_TRUE(x->Ready()) << "no virtual X display could be started";
-    std::ofstream(folder / "KORVALEN.ANS", std::ios::binary) << TestBank();
-    std::string order;
-    for (int n = 1; n <= kQuestions; ++n) AppendLe32(order, std::bit_cast<uint32_t>(float(n)));
-    std::ofstream(folder / "KORVALEN.QUE", std::ios::binary) << order;
-    std::string state;
-    AppendLe16(state, 0x7FFF);  // past the order's end: a new order is drawn
-    std::ofstream(folder / "KORVALEN.CFG", std::ios::binary) << state;
+    WriteBytes(folder / "KORVALEN.ANS", TestBank());
+    std::vector<uint8_t> order;
+    for (int n = 1; n <= kQuestions; ++n) {
+      console::AppendLe32(order, std::bit_cast<uint32_t>(float(n)));
+    }
+    WriteBytes(folder / "KORVALEN.QUE", order);
+    std::vector<uint8_t> state;
+    console::AppendLe16(state, 0x7FFF);  // past the order's end: a new order is drawn
+    WriteBytes(folder / "KORVALEN.CFG", state);
   }
 
   // The game in its window with square pixels: on this display it opens at 1440x800, the text
