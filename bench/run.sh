@@ -45,7 +45,7 @@ fi
 echo "Building in $build ..." >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALEN_BENCH=ON > /dev/null
 targets=(korvalen)
-wanted terminal && targets+=(bench_game bench_terminal bench_sound)
+wanted terminal && targets+=(bench_game bench_terminal bench_sound bench_module_load)
 # The window's benchmark where the window is built (a part that is not built fails below).
 if wanted window && grep -q '^KORVALEN_WINDOW:BOOL=ON' "$build/CMakeCache.txt"; then
   targets+=(bench_window korvadoc)
@@ -143,6 +143,9 @@ part_terminal() {
   measure "$bench/bench_terminal" game
   measure "$bench/bench_sound" 40 disk
   measure "$bench/bench_sound" 40 dummy
+  measure "$bench/bench_sound" countdown 10 disk
+  measure "$bench/bench_sound" countdown 10 dummy
+  measure "$bench/bench_module_load" 21
   measure "$bench/bench_game" --benchmark_color=false
   measure "$bench/bench_game" --peak-rss
 }
