@@ -6,11 +6,12 @@
 # it ran on, is written into bench/README.md between its markers. Works from a fresh clone; takes
 # about nine minutes (a whole ten-round game is played in real time).
 #
-#   bench/run.sh                            every part: terminal, window
+#   bench/run.sh                            every part: terminal, window, web
 #   BENCH_SKIP="window" bench/run.sh        leaves the parts named out (space-separated)
 #   BENCH_IDLE_SECONDS=3 bench/run.sh       shorter waits for the wake-up figures (default 10)
 #   BENCH_TERM=tmux-256color bench/run.sh   another terminal (default xterm-256color)
 #   BENCH_NO_README=1 bench/run.sh          print the tables only
+#   BENCH_NO_WEB=1 bench/run.sh             as BENCH_SKIP=web
 #
 # The exit status is 1 when a figure misses its limit, and also when a benchmark could not run,
 # failed or printed no figure at all: each of those is a row of its own, marked MISSED, that says
@@ -24,8 +25,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${BENCH_BUILD_DIR:-$root/build-bench}
 idle=${BENCH_IDLE_SECONDS:-10}
-parts=(terminal window)
-skip=" ${BENCH_SKIP:-} "
+parts=(terminal window web)
+skip=" ${BENCH_SKIP:-} ${BENCH_NO_WEB:+web} "
 for name in $skip; do
   [[ " ${parts[*]} " == *" $name "* ]] || {
     echo "bench/run.sh: BENCH_SKIP names no part \"$name\" (the parts: ${parts[*]})" >&2
@@ -66,10 +67,11 @@ not_measured() {
 # gathered into the part's figures. A benchmark that is not there, ends with a status other than
 # 0 or prints no figure gets a MISSED row that says so.
 measure() {
-  local program=$1 name
+  local program name
+  program=$(command -v "$1" || true)
   name="${1##*/}${2:+ $2}"
   echo "== $name" >&2
-  if [ ! -x "$program" ]; then
+  if [ -z "$program" ] || [ ! -x "$program" ]; then
     not_measured "$name" "not built"
     return 0
   fi
@@ -165,6 +167,30 @@ part_window() {
   measure "$bench/bench_window" idle "$idle"
 }
 
+# The game in a browser tab: the site built by scripts/web, headless Chromium driven by the tests'
+# puppeteer-core.
+part_web() {
+  if ! scripts/web > "$work/web-build.log" 2>&1; then
+    cat "$work/web-build.log" >&2
+    not_measured "bench/web" "the site did not build (scripts/web)"
+    return 0
+  fi
+  if ! (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error); then
+    not_measured "bench/web" "the tests' puppeteer-core did not install (tests/web: npm ci)"
+    return 0
+  fi
+  measure node bench/web/bench.js "$idle"
+}
+
+# The first line of a part's table: when, what, and with which tools.
+header() {
+  local tools="RelWithDebInfo, TERM=${BENCH_TERM:-xterm-256color}"
+  if [ "$1" = web ]; then
+    tools="headless $(chromium --version 2>/dev/null | head -1), emscripten $(emcc --version 2>/dev/null | head -1 | grep -oE '[0-9]+\.[0-9]+\.[0-9]+' | head -1)"
+  fi
+  echo "$(date -u '+%Y-%m-%d %H:%M UTC'), commit $(commit), $tools."
+}
+
 status=0
 for part in "${parts[@]}"; do
   if ! wanted "$part"; then
@@ -175,7 +201,7 @@ for part in "${parts[@]}"; do
   : > "$figures"
   "part_$part"
   {
-    echo "$(date -u '+%Y-%m-%d %H:%M UTC'), commit $(commit), RelWithDebInfo, TERM=${BENCH_TERM:-xterm-256color}."
+    header "$part"
     echo "Machine: $(machine)."
     echo
     table "$figures" || touch "$work/$part.missed"

@@ -6,6 +6,7 @@
 #                              style checks need (also with no argument)
 #   scripts/deps.sh package    what making and checking the Debian package needs (with game)
 #   scripts/deps.sh debootstrap    what trying the package on a fresh Debian needs
+#   scripts/deps.sh web        what the browser tab's build and its tests need (scripts/web)
 set -euo pipefail
 
 # The game: a compiler, CMake, pkg-config, ncursesw and SDL2 (ncurses-term: the terminfo entries
@@ -26,6 +27,12 @@ rest=(libgtest-dev libgmock-dev libvterm-dev tmux libbenchmark-dev clang libclan
 package=(dpkg-dev file lintian appstream)
 # A fresh Debian to try the package on (scripts/try-package).
 chroot=(debootstrap)
+# The browser tab: emscripten (with the compiler and CMake the native half needs, and Unifont for
+# its glyph table), Chromium for its tests and benchmark, node and npm for puppeteer-core. A node
+# that is there already (node and npm from elsewhere) is taken as it is.
+web=(g++ cmake make unifont emscripten chromium)
+command -v node > /dev/null || web+=(nodejs)
+command -v npm > /dev/null || web+=(npm)
 
 packages=()
 [ $# -gt 0 ] || set -- all
@@ -35,8 +42,9 @@ for group in "$@"; do
     all) packages+=("${game[@]}" "${rest[@]}") ;;
     package) packages+=("${package[@]}") ;;
     debootstrap) packages+=("${chroot[@]}") ;;
+    web) packages+=("${web[@]}") ;;
     *)
-      echo "usage: scripts/deps.sh game|all|package|debootstrap ..." >&2
+      echo "usage: scripts/deps.sh game|all|package|debootstrap|web ..." >&2
       exit 2
       ;;
   esac

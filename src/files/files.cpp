@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fstream>
 #include <random>
+#include <utility>
 
 namespace korvalen::console {
 
@@ -76,6 +77,12 @@ struct FileFault {
   size_t bytesFirst = 0;
 };
 FileFault fault;
+
+WrittenHook writtenHook;
+
+std::string Written(const fs::path& path) {
+  return writtenHook ? writtenHook(path) : std::string();
+}
 
 // True (with errno set) when an injected fault strikes this step now.
 bool Strikes(FileStep step) {
@@ -201,6 +208,10 @@ void InjectFileFault(FileStep step, int error, int times, size_t bytesFirst) {
   fault = FileFault{step, error, times, bytesFirst};
 }
 
+void SetWrittenHook(WrittenHook hook) {
+  writtenHook = std::move(hook);
+}
+
 void ClearFileFaults() {
   fault = FileFault{};
 }
@@ -244,7 +255,7 @@ std::string WriteFileAtomically(const fs::path& name, std::span<const uint8_t> d
     ::close(dir);
   }
   RemoveStaleTemporaries(folder, path.filename().string());
-  return {};
+  return Written(path);
 }
 
 std::string WriteBytesAt(const fs::path& name, uint64_t offset, std::span<const uint8_t> data) {
@@ -278,7 +289,7 @@ std::string WriteBytesAt(const fs::path& name, uint64_t offset, std::span<const 
     return why;
   }
   if (::close(fd) != 0) return ErrnoText();
-  return {};
+  return Written(target.path);
 }
 
 FileLock::FileLock(const fs::path& path) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,6 +72,14 @@ class FileLock {
  private:
   int fd_ = -1;
 };
+
+// What a platform adds to every whole write: called once a write above has reached the folder (the
+// rename done, or the bytes written and flushed) and before the write returns, with the file's
+// path. A platform whose folder lives elsewhere as well saves it there (the browser tab's, in
+// IndexedDB), so that the game goes on only once its file is kept. An empty string is success;
+// anything else is the write's failure, as the caller sees every other. None is set at the start.
+using WrittenHook = std::function<std::string(const std::filesystem::path& path)>;
+void SetWrittenHook(WrittenHook hook);
 
 // --- A test seam: faults of the disk, made on purpose ---
 // The steps of a write above at which an injected fault strikes, and the reads (kRead).
