@@ -127,11 +127,13 @@ function(korvalen_compressed source out)
 endfunction()
 korvalen_compressed(${PROJECT_SOURCE_DIR}/docs/man/korvalen.6 man_korvalen)
 korvalen_compressed(${PROJECT_SOURCE_DIR}/docs/man/korvadoc.6 man_korvadoc)
-korvalen_compressed(${PROJECT_SOURCE_DIR}/docs/man/korvabank.1 man_korvabank)
+korvalen_compressed(${PROJECT_SOURCE_DIR}/docs/man/korvabank.6 man_korvabank)
 add_custom_target(korvalen_compressed_docs ALL DEPENDS ${KORVALEN_COMPRESSED})
 
-install(FILES ${man_korvalen} ${man_korvadoc} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${man_korvabank} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# All three in section 6, with the games: Debian puts the pages of the programs in /usr/games there,
+# and korvabank is one of them.
+install(FILES ${man_korvalen} ${man_korvadoc} ${man_korvabank}
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # The desktop entry, its icon (drawn after the title screen: the SVG and PNGs rendered from it),
 # and the AppStream metadata, named after the component's id.

@@ -35,16 +35,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Korvalen is a sports-trivia quiz for one to four players who share a\n"
-  "keyboard, made for today's text terminals after a 1990s DOS game. A game\n"
-  "has ten rounds, and in every round each player takes one turn: a spinner\n"
-  "sets what the coming question is worth, the four answers stand alone for\n"
-  "about three seconds, then the question appears and a bar counts down\n"
-  "twenty seconds. The quicker the right answer, the more points.\n"
+  "keyboard, made after a 1990s DOS game for today's text terminals and\n"
+  "desktops. A game has ten rounds, and in every round each player takes one\n"
+  "turn: a spinner sets what the coming question is worth, the four answers\n"
+  "stand alone for about three seconds, then the question appears and a bar\n"
+  "counts down twenty seconds. The quicker the right answer, the more points.\n"
   "\n"
   "600 questions over 17 sports come with the game, the five best scores are\n"
-  "kept, and korvabank makes question banks of your own. The game needs a\n"
-  "terminal of 80 columns and 25 rows, and plays the PC speaker's sounds\n"
-  "through the sound card.")
+  "kept, and korvabank makes question banks of your own. The game plays in a\n"
+  "terminal of 80 columns and 25 rows, or in a window of its own that shows\n"
+  "the PC's text mode (the desktop entry opens that), and plays the PC\n"
+  "speaker's sounds through the sound card.")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 
 include(CPack)

@@ -93,18 +93,18 @@ elif ! cmp -s -- "$share/KORVALEN.ANS" "$bank"; then
   fi
 fi
 
-# The order and the state are the player's once made: never overwritten. A new folder gets an
-# order of its own, drawn now, and the state at its start, so the first start plays at once. One of
-# the two lost alone is copied from the shipped files, and the game's rules see to the rest. (The
-# high scores are not shipped at all: the game writes them.)
-if [ -z "$(find_data "$folder" KORVALEN.QUE)" ] && [ -z "$(find_data "$folder" KORVALEN.CFG)" ]; then
+# The order and the state are the player's once made: never overwritten. A lost order (a new
+# folder's included) gets one of its own, drawn now as korvabank draws it, and the state's position
+# goes to its start while the state file's other bytes stay: the game plays on at once, from a new
+# order. A lost state file alone gets the shipped one, whose position lies past the end of any
+# order, so the game draws a new order at its start. (The high scores are not shipped at all: the
+# game writes them.)
+if [ -z "$(find_data "$folder" KORVALEN.QUE)" ]; then
   "$korvabank" fresh "$bank" > /dev/null || fail "could not make the question order in $folder"
 fi
-for name in KORVALEN.QUE KORVALEN.CFG; do
-  if [ -z "$(find_data "$folder" "$name")" ]; then
-    install_copy "$share/$name" "$folder/$name"
-  fi
-done
+if [ -z "$(find_data "$folder" KORVALEN.CFG)" ]; then
+  install_copy "$share/KORVALEN.CFG" "$folder/KORVALEN.CFG"
+fi
 
 # The pictures and the manual follow the installed game: a newer install brings its own.
 for name in KORVALEN.SCR KORVALEN.OPN KORVADOC.TXT; do

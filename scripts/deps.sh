@@ -12,8 +12,9 @@ set -euo pipefail
 # The game: a compiler, CMake, pkg-config, ncursesw and SDL2 (ncurses-term: the terminfo entries
 # of the terminals people play in, tmux-256color among them).
 # The window's glyphs are GNU Unifont's (unifont), read at build time; libx11-dev for the way its
-# wait watches the X display.
-game=(g++ cmake make pkg-config libncurses-dev ncurses-term libsdl2-dev unifont libx11-dev)
+# wait watches the X display; zlib1g-dev for reading its icon's PNG at build time.
+game=(g++ cmake make pkg-config libncurses-dev ncurses-term libsdl2-dev unifont libx11-dev
+      zlib1g-dev)
 
 # Everything else: GoogleTest and libvterm (the tests; tmux for the installed game's test), Google
 # Benchmark, clang with its runtime for the fuzz targets and the Clang builds of the CI, and

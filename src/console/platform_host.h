@@ -36,9 +36,12 @@ class PlatformHost {
   // What std::exit gives back through restore(owner) (platforms/host/restore_actions.h).
   virtual void RestoreAtExit(void (*restore)(void* owner), void* owner) = 0;
   virtual void CancelRestoreAtExit(void* owner) = 0;
-  // Another program by name, beside this one or on the PATH; nothing when it cannot be started.
+  // Another program by name, beside this one or on the PATH, with its arguments and variables
+  // ("NAME=value") set in its environment besides the game's own; nothing when it cannot be
+  // started.
   virtual std::unique_ptr<Program> FindProgram(const std::string& name,
-                                               const std::vector<std::string>& args) = 0;
+                                               const std::vector<std::string>& args,
+                                               const std::vector<std::string>& env) = 0;
 };
 
 }  // namespace korvalen::console

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -76,6 +77,10 @@ TEST_P(CommandLineError, ShowsTheMessageOnRowOneAndEndsWithStatusTwo) {
   EXPECT_EQ(term.Text(1, 1, static_cast<int>(std::strlen(kCommandLineError))), kCommandLineError)
       << term.Dump();
   EXPECT_FALSE(term.ScreenContains("File not found")) << term.Dump();
+  // On the terminal's own screen after the game: why, with the name as taken and the limit.
+  EXPECT_NE(term.Output().find("korvalen: the name after P: may have at most 9 characters"),
+            std::string::npos)
+      << term.Output();
   ExpectTerminalRestored(term);
 }
 
@@ -189,6 +194,113 @@ TEST(StartUp, AMissingTitleImageIsAFatalErrorThatWaitsForAKey) {
             std::string::npos)
       << term.Output();
   ExpectTerminalRestored(term);
+}
+
+// --- A resource that runs out as the game starts ---
+
+// Too few files may be open for curses to read the terminal's description: the notice names the
+// limit, and no terminal that is fine is blamed. Descriptors 3 and 4 are closed first, should the
+// test's runner have left them open (ctest leaves its log there), so that the game has only its
+// own below the limit.
+TEST(StartWithoutResources, TooFewOpenFilesAreTold) {
+  GameFolder folder;
+  ChildOptions options = Korvalen(folder);
+  options.program = "/bin/sh";
+  options.args = {"-c", "exec 3>&- 4>&-; ulimit -n 5 && exec \"$0\" NOSOUND", KORVALEN_BINARY};
+  PtyTerminal term(options);
+  const auto status = term.WaitExit();
+  ASSERT_TRUE(status) << term.Dump();
+  EXPECT_EQ(status->Status(), 1);
+  EXPECT_NE(term.Output().find(
+                "Korvalen cannot start: too many open files (the limit, ulimit -n, is 5)."),
+            std::string::npos)
+      << term.Output();
+  EXPECT_EQ(term.Output().find("cannot use this terminal"), std::string::npos) << term.Output();
+}
+
+// --- Standard error closed at the start ---
+
+// Started with standard error closed, the game and the manual hold /dev/null in its place, so
+// that what they open (the signal pipe, a data file) never takes descriptor 2 and a message meant
+// for standard error cannot go into it.
+TEST(ClosedStandardError, IsDevNullWhileTheProgramRuns) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    std::string shows;
+  };
+  const std::vector<Case> cases = {
+      {KORVALEN_BINARY, {"NOSOUND"}, "Hit any key to start"},
+      {std::string(KORVALEN_GAME_DIR) + "/korvadoc", {}, "Korvalen manual"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    GameFolder folder;
+    ChildOptions options = Korvalen(folder);
+    options.program = "/bin/sh";
+    options.args = {"-c", "exec \"$0\" \"$@\" 2>&-", c.program};
+    options.args.insert(options.args.end(), c.args.begin(), c.args.end());
+    PtyTerminal term(options);
+    ASSERT_TRUE(term.WaitForScreenText(c.shows)) << term.Dump();
+    const auto target =
+        std::filesystem::read_symlink("/proc/" + std::to_string(term.Pid()) + "/fd/2");
+    EXPECT_EQ(target, "/dev/null");
+    term.Signal(SIGTERM);
+    EXPECT_TRUE(term.WaitExit());
+  }
+}
+
+// --- The game folder removed under the running game ---
+
+// What can no longer be saved, and a file no longer found, are told with the folder the game
+// started in, as when it is there; the closing screen names that folder too.
+TEST(FolderRemoved, TheMessagesNameTheFolderTheGameStartedIn) {
+  for (const bool playOn : {false, true}) {
+    SCOPED_TRACE(playOn ? "playing on" : "leaving");
+    GameFolder folder;
+    const std::string shown = std::filesystem::canonical(folder.Path()).string();
+    ChildOptions options = Korvalen(folder, {"NOSOUND", "P:ANN"});
+    options.env.emplace_back("HOME", "/nonexistent");
+    PtyTerminal term(options);
+    ASSERT_TRUE(term.WaitForScreenText("Hit any key to start")) << term.Dump();
+    term.Send(" ");
+    ASSERT_TRUE(term.WaitForScreenText("hit any key to start spinner.")) << term.Dump();
+    std::filesystem::remove_all(folder.Path());
+    std::optional<ExitStatus> status;
+    if (playOn) {
+      // The spinner, and the question its stop loads from a question file that has gone.
+      for (int attempt = 0; attempt < 10 && !term.ScreenContains("Hit any key to stop");
+           ++attempt) {
+        term.Send(" ");
+        term.WaitForScreenText("Hit any key to stop spinner.", 500ms);
+      }
+      term.Send(" ");
+      status = term.WaitExit(30s);
+      ASSERT_TRUE(status) << term.Dump();
+      EXPECT_EQ(status->Status(), 1);
+      EXPECT_NE(term.Output().find("korvalen: The question file KORVALEN.ANS was not found in " +
+                                   shown + "."),
+                std::string::npos)
+          << term.Output();
+    } else {
+      for (int attempt = 0; attempt < 10 && !term.ScreenContains("Exit to DOS (Y/N)?"); ++attempt) {
+        term.Send("\x1b");
+        term.WaitForScreenText("Exit to DOS (Y/N)?", 500ms);
+      }
+      term.Send("y");
+      ASSERT_TRUE(term.WaitForScreenText("Thanks for Playing Korvalen 95")) << term.Dump();
+      EXPECT_TRUE(term.ScreenContains(Cp437(shown))) << term.Dump();
+      status = term.WaitExit();
+      ASSERT_TRUE(status) << term.Dump();
+      EXPECT_EQ(status->Status(), 0);
+      EXPECT_NE(term.Output().find("The question position could not be saved to " + shown +
+                                   "/KORVALEN.CFG: No such file or directory."),
+                std::string::npos)
+          << term.Output();
+    }
+    EXPECT_EQ(term.Output().find("./KORVALEN"), std::string::npos) << term.Output();
+    EXPECT_EQ(term.Output().find(" .."), std::string::npos) << term.Output();
+  }
 }
 
 // --- The title screen and help page 7 ---

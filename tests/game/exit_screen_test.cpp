@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -147,16 +148,69 @@ TEST_F(ExitScreenTest, TheThanksAndEightCentredLines) {
     EXPECT_EQ(static_cast<int>(first) + 1, console::CentredColumn(line)) << "row " << row;
     all += line + "\n";
   }
-  // The lines give the licence, how to start the installed game and where it plays, and point to
-  // the manual, the bank tool and the README's part on reports and help.
-  for (const char* word : {"Korvalen", "free software", "GPL", "Start it with korvalen",
-                           "~/.local/share/korvalen", "question file", "korvadoc", "korvabank",
-                           "\"Reporting a fault and\nlending a hand\" in the README"}) {
+  // The lines give the licence, how to start the installed game and where this game played, and
+  // point to the manual, the bank tool and the README's part on reports and help.
+  for (const char* word :
+       {"Korvalen", "free software", "GPL", "Start it with korvalen", "played in the folder",
+        "korvadoc", "korvabank", "\"Reporting a fault and\nlending a hand\" in the README"}) {
     std::string lower = all;
     std::string w = word;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_NE(lower.find(w), std::string::npos) << word;
+  }
+}
+
+// Row 13 names the folder this game played in, wherever that is: the player's own folder, the
+// folder of scripts/play, any other.
+TEST_F(ExitScreenTest, TheFolderRowNamesTheFolderTheGamePlayedIn) {
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  setenv("HOME", "/home/ann", 1);
+  struct Case {
+    std::string folder, shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/home/ann/.local/share/korvalen", "~/.local/share/korvalen"},
+           {"/src/korvalen/build-play/play", "/src/korvalen/build-play/play"},
+           {"/home/anne/play", "/home/anne/play"},
+       }) {
+    platform.screens.clear();
+    Game played{con, c.folder};
+    platform.PressAtTick(platform.NowTick() + 2, 'x');
+    Ends([&] { LeaveGame(played, 15); });
+    const std::string row = Text(Closing(), 13, 1, 80);
+    const size_t first = row.find_first_not_of(' ');
+    ASSERT_NE(first, std::string::npos) << c.folder;
+    EXPECT_EQ(row.substr(first, row.find_last_not_of(' ') - first + 1), c.shown);
+    EXPECT_EQ(static_cast<int>(first) + 1, console::CentredColumn(c.shown));
+  }
+  if (home != nullptr) {
+    setenv("HOME", savedHome.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+}
+
+TEST(ShownFolder, HomeAsTildeAndALongFolderCutInTheMiddle) {
+  struct Case {
+    std::string folder, home, shown;
+  };
+  const std::string deep = "/srv/games/" + std::string(80, 'x') + "/korvalen/play";
+  for (const Case& c : std::vector<Case>{
+           {"/home/ann", "/home/ann", "~"},
+           {"/home/ann/games", "/home/ann/", "~/games"},
+           {"/home/ann/games", "", "/home/ann/games"},
+           {"/games", "/", "/games"},
+           {"/home/annex", "/home/ann", "/home/annex"},
+           {"/home/ann/Spiele/Quizzes", "/home/ann", "~/Spiele/Quizzes"},
+           {"/home/ann/\xC3\xA9t\xC3\xA9", "/home/ann", "~/\x82t\x82"},  // é in code page 437
+           {deep, "",
+            "/srv/games/" + std::string(13, 'x') + "..." + std::string(49 - 14, 'x') +
+                "/korvalen/play"},
+       }) {
+    EXPECT_EQ(ShownFolder(c.folder, c.home, 76), c.shown) << c.folder;
+    EXPECT_LE(ShownFolder(c.folder, c.home, 76).size(), 76u);
   }
 }
 

@@ -288,8 +288,12 @@ TEST_F(StartupTest, TooLongANameShowsTheCommandLineErrorAndExitsWithStatusTwo) {
   // The line break after the message.
   EXPECT_EQ(recorder.Cursor().row, 2);
   EXPECT_EQ(recorder.Cursor().column, 1);
-  // Told again once the terminal is back, where it stays readable.
-  EXPECT_EQ(outcome.errors, std::string(kCommandLineError) + "\n");
+  // Told again once the terminal is back, where it stays readable, with the reason: the name as
+  // it was taken and the limit.
+  EXPECT_EQ(outcome.errors, std::string(kCommandLineError) +
+                                "\nkorvalen: the name after P: may have at most 9 characters, and "
+                                "everything after P: counts, later words included: \"ANN "
+                                "NOSOUND\" has 11.\n");
 }
 
 TEST_F(StartupTest, NineCharactersAfterPColonPresetTheFirstPlayer) {

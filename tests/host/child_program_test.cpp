@@ -65,6 +65,28 @@ TEST_F(ChildProgramTest, ItsArgumentsArriveEachAsItIs) {
   EXPECT_EQ(said, "3|--window|two words|$HOME;*|");
 }
 
+TEST_F(ChildProgramTest, ItsEnvironmentIsTheGamesWithWhatIsAdded) {
+  const fs::path marker = root / "env";
+  setenv("KORVALEN_CHILD_KEPT", "kept", 1);
+  setenv("KORVALEN_CHILD_REPLACED", "old", 1);
+  const auto program = ChildProgram::Find(
+      Program("tool",
+              "#!/bin/sh\nprintf '%s|' \"$KORVALEN_CHILD_KEPT\" \"$KORVALEN_CHILD_REPLACED\" "
+              "\"$KORVALEN_CHILD_ADDED\" > '" +
+                  marker.string() + "'\n"),
+      {}, {"KORVALEN_CHILD_REPLACED=new", "KORVALEN_CHILD_ADDED=a=b c"});
+  ASSERT_NE(program, nullptr);
+  EXPECT_TRUE(program->RunAndWait());
+  std::string said;
+  std::getline(std::ifstream(marker), said);
+  EXPECT_EQ(said, "kept|new|a=b c|");
+  // The game's own environment stays as it was.
+  EXPECT_STREQ(getenv("KORVALEN_CHILD_REPLACED"), "old");
+  EXPECT_EQ(getenv("KORVALEN_CHILD_ADDED"), nullptr);
+  unsetenv("KORVALEN_CHILD_KEPT");
+  unsetenv("KORVALEN_CHILD_REPLACED");
+}
+
 TEST_F(ChildProgramTest, OneThatCannotStartSaysSo) {
   // Executable, but no program: exec fails, and no shell takes it up instead.
   const auto program = ChildProgram::Find(Program("notes", "just words\n"));

@@ -157,7 +157,7 @@ done
 check "bin/korvabank is installed and runs" "$prefix/bin/korvabank" --help > /dev/null
 check "the manual is beside the installed korvadoc" test -r "$prefix/libexec/korvalen/KORVADOC.TXT"
 check "the man pages are installed, compressed" test -r "$prefix/share/man/man6/korvalen.6.gz" -a \
-  -r "$prefix/share/man/man1/korvabank.1.gz"
+  -r "$prefix/share/man/man6/korvabank.6.gz"
 check "the desktop entry is installed" test -r "$prefix/share/applications/korvalen.desktop"
 check "the shipped bank is on the list of shipped banks" \
   grep -q "^$(sha256sum < "$share/KORVALEN.ANS" | cut -d' ' -f1)  " "$share/shipped-banks.sha256"
@@ -193,6 +193,28 @@ check "the second start keeps the order" same "$work/order-after-first" "$folder
 check "the second start keeps the state" same "$work/state-after-first" "$folder/KORVALEN.CFG"
 check "the second start keeps the high scores" sh -c \
   "grep -q ZED '$folder/KORVALEN.WIN' && grep -q 4321 '$folder/KORVALEN.WIN' && grep -q 1200 '$folder/KORVALEN.WIN'"
+
+# --- A lost order: one of its own is drawn, its position at the start, the state's other bytes kept ---
+state_hex() { od -An -tx1 "$1" | tr -d ' \n'; }
+cp "$folder/KORVALEN.QUE" "$work/order-before-loss"
+printf '\144\000\252\273' > "$folder/KORVALEN.CFG"
+rm "$folder/KORVALEN.QUE"
+start "$home"
+check "the start after a lost order plays" play_and_leave
+check "a lost order gets a new order, not the shipped one" differ "$share/KORVALEN.QUE" "$folder/KORVALEN.QUE"
+check "a lost order gets an order of its own" differ "$work/order-before-loss" "$folder/KORVALEN.QUE"
+check "the new order holds the whole bank" size_is "$folder/KORVALEN.QUE" 2400
+check "a lost order starts the position over and keeps the state's other bytes" \
+  test "$(state_hex "$folder/KORVALEN.CFG")" = 0100aabb
+
+# --- A lost state beside a kept order: the shipped state, so the game draws a new order ---
+cp "$folder/KORVALEN.QUE" "$work/order-before-loss"
+rm "$folder/KORVALEN.CFG"
+start "$home"
+check "the start after a lost state plays" play_and_leave
+check "a lost state makes the game draw a new order" differ "$work/order-before-loss" "$folder/KORVALEN.QUE"
+check "after a lost state the game plays from the new order's start" \
+  test "$(state_hex "$folder/KORVALEN.CFG")" = 0100
 
 # --- Installing again leaves the game folder alone ---
 (cd "$folder" && sha256sum ./* > "$work/per-user-before")

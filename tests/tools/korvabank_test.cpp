@@ -576,6 +576,30 @@ TEST_F(Fresh, NamedOrderAndStateFiles) {
   EXPECT_TRUE(fs::exists(own / "KORVALEN.SCR"));
 }
 
+// The state file's bytes after its first word are not the bank's: a fresh order sets the word
+// alone, as the game's own saves do.
+TEST_F(Fresh, AnExistingStateFileKeepsWhatFollowsItsFirstWord) {
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<uint8_t> before, after;
+  };
+  const std::vector<Case> cases = {
+      {{}, {5, 0, 0xAA, 0xBB, 0, 0xCC}, {1, 0, 0xAA, 0xBB, 0, 0xCC}},
+      {{"--shipped"}, {5, 0, 0xAA, 0xBB}, {0xFF, 0x7F, 0xAA, 0xBB}},
+      {{}, {9}, {1, 0}},
+      {{}, {}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.before));
+    ASSERT_TRUE(console::WriteFileAtomically(own / "KORVALEN.CFG", c.before).empty());
+    std::vector<std::string> args = {"fresh"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(bank.string());
+    ASSERT_EQ(Korvabank(args), 0) << err.str();
+    EXPECT_EQ(Bytes(own / "KORVALEN.CFG"), c.after);
+  }
+}
+
 // The files the build ships, for a folder copied by hand: the game draws the order itself.
 TEST_F(Fresh, ShippedFilesLeaveTheDrawToTheGamesFirstStart) {
   // The bank in the game's own folder: nothing to copy, though no picture is there yet.

@@ -31,6 +31,15 @@ bool Write(const fs::path& path, std::span<const uint8_t> bytes, std::ostream& e
   return false;
 }
 
+// The state file's first word is the saved position; the bytes after it are not ours and stay as
+// they are, as the game keeps them when it saves a position. A missing file is made of the word.
+bool WriteStateWord(const fs::path& path, std::span<const uint8_t> word, std::ostream& err) {
+  const std::string why = console::WriteBytesAt(path, 0, word);
+  if (why.empty()) return true;
+  err << "korvabank: " << path.string() << " cannot be written: " << why << "\n";
+  return false;
+}
+
 bool SameFile(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   return fs::equivalent(a, b, ec);
@@ -141,7 +150,7 @@ int Fresh(const FreshRequest& request, std::ostream& out, std::ostream& err) {
   const fs::path statePath = request.state.value_or(console::FindDataFile(folder, kStateFile));
   if (!OutputsUsable(request.bank, orderPath, statePath, gameFiles, folder, err)) return 1;
   if (!Write(orderPath, files.order, err)) return 1;
-  if (!Write(statePath, files.state, err)) return 1;
+  if (!WriteStateWord(statePath, files.state, err)) return 1;
 
   if (gameFiles) {
     for (const char* name : kGameFiles) {

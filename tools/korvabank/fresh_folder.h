@@ -21,7 +21,7 @@ inline constexpr std::array<const char*, 3> kGameFiles = {"KORVALEN.SCR", "KORVA
 
 struct OrderAndState {
   std::vector<uint8_t> order;  // the order file
-  std::vector<uint8_t> state;  // the state file
+  std::vector<uint8_t> state;  // the state file's first word: all of a new one
 };
 
 // A new order of the record numbers 1 to count drawn from `random` as the game draws one, and the
@@ -46,7 +46,8 @@ struct FreshRequest {
   std::vector<std::filesystem::path> gameFileFolders;
 };
 
-// Writes the order and the state and copies the pictures and the manual beside the bank. Nothing is
+// Writes the order and the state's first word (the rest of an existing state file stays as it is)
+// and copies the pictures and the manual beside the bank. Nothing is
 // written when the bank is not one the game plays or the pictures are not found. Returns the exit
 // status: 0 done, 1 a file that cannot be used.
 int Fresh(const FreshRequest& request, std::ostream& out, std::ostream& err);

@@ -11,6 +11,7 @@
 #include "bank_source.h"
 #include "console/printable_text.h"
 #include "files/executable_dir.h"
+#include "files/standard_streams.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ std::vector<std::filesystem::path> GameFileFolders(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvalen::console::OpenClosedStandardStreams();
   const std::vector<std::string> args(argv + 1, argv + argc);
   // The messages name files whose names may hold escape sequences: those are shown, never sent to
   // the terminal. What `dump` writes is the data itself and goes out as it is.

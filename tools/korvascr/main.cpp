@@ -16,6 +16,7 @@
 #include "console/printable_text.h"
 #include "files/files.h"
 #include "files/output_files.h"
+#include "files/standard_streams.h"
 #include "screen_design.h"
 
 namespace {
@@ -82,6 +83,7 @@ void WriteOrFail(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvalen::console::OpenClosedStandardStreams();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(kUsage, stdout);

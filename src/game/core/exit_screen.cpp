@@ -2,8 +2,10 @@
 #include "game/core/exit_screen.h"
 
 #include <array>
+#include <cstdlib>
 #include <string_view>
 
+#include "console/cp437.h"
 #include "console/program_end.h"
 
 namespace korvalen {
@@ -14,11 +16,12 @@ struct MakerLine {
   std::string_view text;
 };
 
-// The maker's lines, each centred on its row.
-constexpr std::array<MakerLine, 8> kMakerLines = {{
+// The maker's lines, each centred on its row; row 13 names the folder this game played in.
+constexpr int kFolderRow = 13;
+constexpr size_t kFolderWidth = 76;
+constexpr std::array<MakerLine, 7> kMakerLines = {{
     {11, "Korvalen is free software: GNU GPL, version 3 or later."},
-    {12, "Start it with korvalen.  It plays in ~/.local/share/korvalen,"},
-    {13, "or in the folder you start it in when that holds a question file."},
+    {12, "Start it with korvalen.  This time it played in the folder"},
     {15, "The manual: F1 for help, then F1 again on the help page,"},
     {16, "or run korvadoc.  Make your own questions with korvabank."},
     {17, "How to report a fault or lend a hand: \"Reporting a fault and"},
@@ -30,6 +33,22 @@ constexpr std::array<MakerLine, 8> kMakerLines = {{
 constexpr int kCloseWaitTicks = 60;
 }  // namespace
 
+std::string ShownFolder(const std::filesystem::path& folder, std::string_view home, size_t width) {
+  std::string text = folder.string();
+  while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
+  if (home.size() > 1 && text.starts_with(home) &&
+      (text.size() == home.size() || text[home.size()] == '/')) {
+    text = "~" + text.substr(home.size());
+  }
+  std::string shown = console::Utf8ToCp437(text);
+  if (shown.size() > width && width > 3) {
+    // The end names the folder itself, the start where it lies: more of the end is kept.
+    const size_t head = (width - 3) / 3;
+    shown = shown.substr(0, head) + "..." + shown.substr(shown.size() - (width - 3 - head));
+  }
+  return shown;
+}
+
 void ShowExitScreen(Game& game) {
   console::Console& con = game.console;
   con.SetColor(1, 7);
@@ -39,6 +58,11 @@ void ShowExitScreen(Game& game) {
     con.MoveCursor(line.row, console::CentredColumn(line.text));
     con.PrintText(line.text, true);
   }
+  const char* home = std::getenv("HOME");
+  const std::string folder =
+      ShownFolder(game.WholeFolder(), home != nullptr ? home : "", kFolderWidth);
+  con.MoveCursor(kFolderRow, console::CentredColumn(folder));
+  con.PrintText(folder, true);
   for (int i = 0; i < kCloseWaitTicks; ++i) {
     con.PauseTicks(1);
     if (!con.PollKey().empty()) break;

@@ -51,14 +51,33 @@ struct QuestionBank {
   bool orderUnsaved = false;
 };
 
+// A folder as the player would look for it: absolute, without a trailing slash; as given when the
+// system cannot say where it is.
+inline std::filesystem::path WholeFolderPath(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::path whole = std::filesystem::absolute(folder, ec);
+  if (ec) whole = folder;
+  std::string text = whole.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
 // Everything a run of the game holds: the state, the bank, the two pictures, the screen a turn
 // starts from, and the console services underneath.
 struct Game {
   explicit Game(console::Console& c, std::filesystem::path dataFolder = ".")
       : console(c), folder(std::move(dataFolder)) {}
 
+  // The data folder as the messages and the closing screen name it: from the root, as it was when
+  // the game started, also once it has been renamed or removed under the running game.
+  std::filesystem::path WholeFolder() const {
+    return startFolder.empty() ? WholeFolderPath(folder) : startFolder;
+  }
+
   console::Console& console;
   std::filesystem::path folder;  // where the data files are found (the current directory)
+  // WholeFolderPath(folder) taken as the game starts; empty until then.
+  std::filesystem::path startFolder;
   GameState state;
   QuestionBank bank;
   console::ScreenImage gameImage{};

@@ -107,12 +107,20 @@ StartOptions ScanOptions(std::string_view text) {
     const std::string_view name = text.substr(at + 2);
     if (name.size() > static_cast<size_t>(kMaxPresetName)) {
       options.nameTooLong = true;
+      options.tooLongName = std::string(name);
     } else {
       options.presetName = std::string(name);
     }
   }
   options.noColor = text.find("NOCOLOR") != std::string_view::npos;
   return options;
+}
+
+std::string TooLongNameReason(const StartOptions& options) {
+  return "the name after P: may have at most " + std::to_string(kMaxPresetName) +
+         " characters, and everything after P: counts, later words included: \"" +
+         console::Cp437ToUtf8(options.tooLongName) + "\" has " +
+         std::to_string(options.tooLongName.size()) + ".";
 }
 
 std::optional<std::string> InformationRequested(const std::vector<std::string>& args) {
@@ -191,6 +199,8 @@ RunOutcome RunKorvalen(const PlatformOpener& open, const std::vector<std::string
 
   console::Console con(open());
   Game game(con, folder);
+  // Named as it is now, so that the messages can name it when it has gone.
+  game.startFolder = WholeFolderPath(folder);
   bool orderReady = false;
 
   auto reportFatal = [&](const std::string& error, const std::string& where) {
@@ -217,7 +227,8 @@ RunOutcome RunKorvalen(const PlatformOpener& open, const std::vector<std::string
   try {
     const StartOptions options = ScanOptions(CommandLineText(args));
     if (options.nameTooLong) {
-      outcome.errors = std::string(kCommandLineError) + "\n";
+      outcome.errors =
+          std::string(kCommandLineError) + "\n" + Line("korvalen: " + TooLongNameReason(options));
       ShowCommandLineError(con);
     }
     StartGame(game, options);

@@ -39,7 +39,12 @@ struct StartOptions {
   bool noColor = false;
   std::string presetName;  // empty: no name preset
   bool nameTooLong = false;
+  std::string tooLongName;  // with nameTooLong: everything after P:, as the name was taken
 };
+
+// Why a name after P: was refused, for the line after the command-line error: the name as taken
+// (UTF-8) and its length, against the limit.
+std::string TooLongNameReason(const StartOptions& options);
 
 // The scans in their order: NOSOUND, SOMESOUND (so both give clicks only), P: (the name runs to the
 // end of the text) and NOCOLOR; each looks anywhere in the text, even inside other words.

@@ -35,13 +35,8 @@ std::string RoleOf(const char* name) {
 }
 
 std::string FolderText(const Game& game) {
-  std::error_code ec;
-  fs::path folder = fs::absolute(game.folder, ec);
-  if (ec) folder = game.folder;
-  std::string text = folder.lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
   // A folder named with escape sequences must not act on the terminal that shows the notice.
-  return console::PrintableText(text);
+  return console::PrintableText(game.WholeFolder().string());
 }
 
 std::string ShownPath(const Game& game, const fs::path& path) {

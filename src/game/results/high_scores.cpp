@@ -216,12 +216,11 @@ void UpdateHighScores(Game& game) {
       unreadable.empty() ? console::WriteFileAtomically(path, HighScoreFileBytes(entries, rank))
                          : "the stored table could not be read (" + unreadable + ")";
   if (!why.empty()) {
-    // Named as the player would look for it: the whole path from the root.
-    fs::path shown = fs::absolute(path, ec);
-    if (ec) shown = path;
+    // Named as the player would look for it: the whole path from the root, in the folder the
+    // game started in (also when that has gone since).
+    const fs::path shown = game.WholeFolder() / path.filename();
     game.saveFailures.push_back("The high scores could not be saved to " +
-                                console::PrintableText(shown.lexically_normal().string()) + ": " +
-                                why + ".");
+                                console::PrintableText(shown.string()) + ": " + why + ".");
   }
 }
 

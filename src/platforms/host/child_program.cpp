@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "files/executable_dir.h"
 #include "platforms/host/exit_signals.h"
@@ -23,17 +25,19 @@ void OnChildEnded(int) {}
 }  // namespace
 
 std::unique_ptr<ChildProgram> ChildProgram::Find(const std::string& name,
-                                                 const std::vector<std::string>& args) {
+                                                 const std::vector<std::string>& args,
+                                                 const std::vector<std::string>& env) {
   auto path = FindProgram(name, ExecutableDir(), std::getenv("PATH"));
   if (!path) return nullptr;
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return nullptr;
   return std::unique_ptr<ChildProgram>(
-      new ChildProgram(std::move(*path), name, args, report[0], report[1]));
+      new ChildProgram(std::move(*path), name, args, env, report[0], report[1]));
 }
 
 ChildProgram::ChildProgram(std::string path, const std::string& name,
-                           const std::vector<std::string>& args, int reportRead, int reportWrite)
+                           const std::vector<std::string>& args,
+                           const std::vector<std::string>& env, int reportRead, int reportWrite)
     : path_(std::move(path)), reportRead_(reportRead), reportWrite_(reportWrite) {
   std::vector<std::string> words{
       name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1)};
@@ -44,6 +48,22 @@ ChildProgram::ChildProgram(std::string path, const std::string& name,
   }
   for (auto& word : words_) argv_.push_back(word.data());
   argv_.push_back(nullptr);
+  if (env.empty()) return;
+  auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  auto keep = [&](std::string_view entry) {
+    envWords_.emplace_back(entry.begin(), entry.end());
+    envWords_.back().push_back('\0');
+  };
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view own(*entry);
+    const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& added) {
+      return nameOf(added) == nameOf(own);
+    });
+    if (!replaced) keep(own);
+  }
+  for (const std::string& added : env) keep(added);
+  for (auto& word : envWords_) envp_.push_back(word.data());
+  envp_.push_back(nullptr);
 }
 
 ChildProgram::~ChildProgram() {
@@ -106,7 +126,7 @@ bool ChildProgram::RunAndWait() {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     close(reportRead_);
-    execv(path_.c_str(), argv_.data());
+    execve(path_.c_str(), argv_.data(), envp_.empty() ? environ : envp_.data());
     // Tell the parent why it did not start.
     const int error = errno;
     ssize_t ignored = write(reportWrite_, &error, sizeof error);

@@ -13,9 +13,12 @@ class ChildProgram {
   // Finds name as FindProgram does (beside the running executable, then in PATH's absolute
   // folders) and makes everything its start needs, so that only async-signal-safe calls come after
   // the fork. Nothing when it is not found or cannot be made ready: the platform has not yet given
-  // up the screen then. args follow its name on its command line, each as it is (no shell).
+  // up the screen then. args follow its name on its command line, each as it is (no shell). env
+  // ("NAME=value") is set in its environment besides the game's own, in place of a variable of
+  // the same name.
   static std::unique_ptr<ChildProgram> Find(const std::string& name,
-                                            const std::vector<std::string>& args = {});
+                                            const std::vector<std::string>& args = {},
+                                            const std::vector<std::string>& env = {});
   ~ChildProgram();
   ChildProgram(const ChildProgram&) = delete;
   ChildProgram& operator=(const ChildProgram&) = delete;
@@ -29,13 +32,16 @@ class ChildProgram {
 
  private:
   ChildProgram(std::string path, const std::string& name, const std::vector<std::string>& args,
-               int reportRead, int reportWrite);
+               const std::vector<std::string>& env, int reportRead, int reportWrite);
 
   std::string path_;
   // Its name without the folder (argv[0]) and its arguments, and argv pointing at them: all made
   // before the fork.
   std::vector<std::vector<char>> words_;
   std::vector<char*> argv_;
+  // Its environment likewise, where env adds to the game's; empty: the game's own.
+  std::vector<std::vector<char>> envWords_;
+  std::vector<char*> envp_;
   int reportRead_ = -1;  // the child writes why exec failed; closes unread on success
   int reportWrite_ = -1;
 };

@@ -32,8 +32,9 @@ class Native final : public PlatformHost {
   }
   void CancelRestoreAtExit(void* owner) override { console::CancelRestoreAtExit(owner); }
   std::unique_ptr<Program> FindProgram(const std::string& name,
-                                       const std::vector<std::string>& args) override {
-    auto program = ChildProgram::Find(name, args);
+                                       const std::vector<std::string>& args,
+                                       const std::vector<std::string>& env) override {
+    auto program = ChildProgram::Find(name, args, env);
     if (!program) return nullptr;
     return std::make_unique<FoundProgram>(std::move(program));
   }

@@ -5,16 +5,19 @@
 #define NCURSES_WIDECHAR 1
 #include "platforms/terminal/terminal_platform.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -83,22 +86,57 @@ bool HasCapability(const char* name) {
   return s != nullptr && s != reinterpret_cast<const char*>(-1);
 }
 
-// TERM names a terminal the game cannot be drawn on: one that can neither place the cursor nor
-// clear the screen (dumb), or one that prints on paper (a hardcopy terminal). A TERM that names no
-// known terminal is left to curses, which refuses it itself.
-bool TerminalCannotShowTheGame() {
-  int error = 0;
-  // Curses itself says 1 for a hardcopy terminal.
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return error == 1;
-  const bool cannot = !HasCapability("cup") || !HasCapability("clear");
-  // Curses sets the terminal up again as it starts; a refused one is kept as it is until the end.
-  if (!cannot) del_curterm(cur_term);
-  return cannot;
-}
-
 std::string CannotUseThisTerminal() {
   const char* term = std::getenv("TERM");
   return std::string("Korvalen cannot use this terminal (TERM=") + (term ? term : "") + ").";
+}
+
+// Curses tells only that it could not set the terminal up. Where that was for want of a resource
+// (the open files, the memory: curses could not even read the terminal's description), the notice
+// names the resource and its limit instead of blaming a terminal that is fine. `error` is the
+// errno curses left; a descriptor that cannot be had now says so too, whatever that is.
+std::optional<std::string> ResourceShortage(int error) {
+  const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe >= 0) {
+    close(probe);
+  } else if (errno == EMFILE || errno == ENFILE) {
+    error = errno;
+  }
+  auto limitOf = [](int resource, const char* option, rlim_t unit, const char* units) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::string();
+    return std::string(" (the limit, ulimit ") + option + ", is " +
+           std::to_string(limit.rlim_cur / unit) + units + ")";
+  };
+  if (error == EMFILE) {
+    return "Korvalen cannot start: too many open files" + limitOf(RLIMIT_NOFILE, "-n", 1, "") + ".";
+  }
+  if (error == ENFILE)
+    return std::string("Korvalen cannot start: the system has too many open files.");
+  if (error == ENOMEM) {
+    return "Korvalen cannot start: out of memory" + limitOf(RLIMIT_AS, "-v", 1024, " KiB") + ".";
+  }
+  return std::nullopt;
+}
+
+// Why TERM names a terminal the game cannot be drawn on: one that can neither place the cursor nor
+// clear the screen (dumb), or one that prints on paper (a hardcopy terminal); or why it cannot be
+// set up at all for want of a resource. A TERM that names no known terminal is left to curses,
+// which refuses it itself.
+std::optional<std::string> TerminalRefusal() {
+  int error = 0;
+  errno = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+    const int why = errno;
+    // Curses itself says 1 for a hardcopy terminal.
+    if (error == 1) return CannotUseThisTerminal();
+    return ResourceShortage(why);
+  }
+  const bool cannot = !HasCapability("cup") || !HasCapability("clear");
+  // Curses sets the terminal up again as it starts; a refused one is kept as it is until the end.
+  if (!cannot) del_curterm(cur_term);
+  if (cannot) return CannotUseThisTerminal();
+  return std::nullopt;
 }
 
 class TerminalPlatform final : public Platform {
@@ -174,7 +212,7 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options,
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw Notice("Korvalen runs in a terminal: its input and output must be one.");
   }
-  if (TerminalCannotShowTheGame()) throw Notice(CannotUseThisTerminal());
+  if (const auto refusal = TerminalRefusal()) throw Notice(*refusal);
   std::setlocale(LC_ALL, "");
   utf8_ = LocaleIsUtf8();
   // The speaker starts its audio with the first sound: the title needs none, and a game with the
@@ -205,7 +243,9 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options,
       setenv(sizeVariables[i].name, std::to_string(sizes[i]).c_str(), 1);
     }
   }
+  errno = 0;
   screen_ = newterm(nullptr, stdout, stdin);
+  const int newtermError = errno;
   if (tooLarge) {
     for (const auto& v : sizeVariables) {
       if (v.before) {
@@ -217,7 +257,7 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options,
   }
   if (screen_ == nullptr) {
     UnwatchResizeSignal();
-    throw Notice(CannotUseThisTerminal());
+    throw Notice(ResourceShortage(newtermError).value_or(CannotUseThisTerminal()));
   }
   taken_ = true;
   ClearPendingExitSignal();

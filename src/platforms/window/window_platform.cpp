@@ -3,20 +3,32 @@
 // platforms/clock/, the signals and other programs from the program's host (console/
 // platform_host.h), the speaker from the program. The only file that opens SDL's video.
 #include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "console/program_end.h"
 #include "platforms/clock/monotonic_clock.h"
 #include "platforms/clock/wait_planner.h"
 #include "platforms/vga/picture_fit.h"
+#include "platforms/window/window_icon.h"
 #include "platforms/window/window_platform_impl.h"
 #include "platforms/window/x_put.h"
 
@@ -51,6 +63,155 @@ Size FirstSize(bool squarePixels) {
   return *(last - 1);
 }
 
+// Where a window opened from the game's window goes (the manual's): the game's place and size,
+// "X,Y,WIDTH,HEIGHT", and ",full" after them when the game was full screen. Handed to the other
+// program in its environment, so that it opens as the game was; anything else in it is ignored.
+constexpr const char* kWindowPlaceVariable = "KORVALEN_WINDOW_PLACE";
+
+struct WindowPlace {
+  int x = 0;
+  int y = 0;
+  Size size{};
+  bool full = false;
+};
+
+std::optional<WindowPlace> PlaceFrom(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  WindowPlace place;
+  int end = 0;
+  if (std::sscanf(text, "%d,%d,%d,%d%n", &place.x, &place.y, &place.size.width, &place.size.height,
+                  &end) != 4) {
+    return std::nullopt;
+  }
+  const std::string_view rest(text + end);
+  if (rest == ",full") {
+    place.full = true;
+  } else if (!rest.empty()) {
+    return std::nullopt;
+  }
+  constexpr int kFarthest = 1 << 14;  // as far as SDL's windows reach
+  auto within = [](int v, int low, int high) { return v >= low && v <= high; };
+  if (!within(place.x, -kFarthest, kFarthest) || !within(place.y, -kFarthest, kFarthest) ||
+      !within(place.size.width, 1, kFarthest) || !within(place.size.height, 1, kFarthest)) {
+    return std::nullopt;
+  }
+  return place;
+}
+
+std::string PlaceText(SDL_Window* window, bool full) {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &width, &height);
+  return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," +
+         std::to_string(height) + (full ? ",full" : "");
+}
+
+// While alive, whatever SDL and the libraries below it (Xlib, libwayland) print to stderr goes
+// nowhere: the player reads the game's own notice, not theirs beside it.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+void NoLog(void*, int, SDL_LogPriority, const char*) {}
+
+// Whether something listens at a local socket: an empty string when a connection was made, else
+// the system's reason. `abstractToo`: the abstract socket of the same name is tried first, as X
+// servers on Linux listen there too.
+std::string SocketProblem(const std::string& path, bool abstractToo) {
+  auto attempt = [](const std::string& name, bool abstract) -> int {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t at = abstract ? 1 : 0;
+    if (name.size() + at >= sizeof address.sun_path) return ENAMETOOLONG;
+    std::memcpy(address.sun_path + at, name.data(), name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + at + name.size());
+    const int error =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+  };
+  if (abstractToo && attempt(path, true) == 0) return {};
+  const int error = attempt(path, false);
+  return error == 0 ? std::string() : std::strerror(error);
+}
+
+// What is wrong with the X display that DISPLAY names ("[host]:number[.screen]"), as far as a
+// look at its socket can tell; sdlError where it cannot.
+std::string XDisplayProblem(const std::string& name, const std::string& sdlError) {
+  const std::string named = "the X display " + name + " (DISPLAY)";
+  const size_t colon = name.rfind(':');
+  const std::string host = colon == std::string::npos ? "" : name.substr(0, colon);
+  const std::string number =
+      colon == std::string::npos ? "" : name.substr(colon + 1, name.find('.', colon) - colon - 1);
+  if (colon == std::string::npos || number.empty() ||
+      number.find_first_not_of("0123456789") != std::string::npos) {
+    return "DISPLAY is \"" + name + "\", which names no X display";
+  }
+  if (!host.empty() && host != "unix") return named + " could not be opened (" + sdlError + ")";
+  const std::string socket = "/tmp/.X11-unix/X" + number;
+  const std::string problem = SocketProblem(socket, true);
+  if (problem.empty()) return named + " could not be opened (" + sdlError + ")";
+  return named + " does not answer: nothing listens at " + socket + " (" + problem + ")";
+}
+
+// The same for the Wayland display that WAYLAND_DISPLAY names: a socket in XDG_RUNTIME_DIR, or
+// one named by its whole path.
+std::string WaylandDisplayProblem(const std::string& name, const std::string& sdlError) {
+  const std::string named = "the Wayland display " + name + " (WAYLAND_DISPLAY)";
+  std::string socket = name;
+  if (!name.starts_with('/')) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/') {
+      return named + " cannot be found: XDG_RUNTIME_DIR, the folder its socket lies in, is " +
+             (runtime == nullptr || runtime[0] == '\0' ? "not set" : "not a whole path");
+    }
+    socket = std::string(runtime) + "/" + name;
+  }
+  const std::string problem = SocketProblem(socket, false);
+  if (problem.empty()) return named + " could not be opened (" + sdlError + ")";
+  return named + " does not answer: nothing listens at " + socket + " (" + problem + ")";
+}
+
+// Why no window could be opened, for the notice: each display the environment names and what is
+// wrong with it, or that it names none.
+std::string NoDisplayNotice(const std::string& sdlError) {
+  std::vector<std::string> problems;
+  if (const char* x = std::getenv("DISPLAY"); x != nullptr && x[0] != '\0')
+    problems.push_back(XDisplayProblem(x, sdlError));
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      wayland != nullptr && wayland[0] != '\0')
+    problems.push_back(WaylandDisplayProblem(wayland, sdlError));
+  if (problems.empty()) {
+    return "Korvalen finds no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY "
+           "names one).";
+  }
+  std::string notice = "Korvalen cannot open its window: ";
+  for (size_t i = 0; i < problems.size(); ++i) notice += (i == 0 ? "" : "; ") + problems[i];
+  return notice + ".";
+}
+
 // A speaker that cannot be closed (its display gone, see Restore) stays here to the end of the
 // process, which takes it with it.
 Speaker* gKeptToTheEnd = nullptr;
@@ -58,6 +219,37 @@ Speaker* gKeptToTheEnd = nullptr;
 void* gDrawingKeptToTheEnd = nullptr;
 
 }  // namespace
+
+// The size the X window really has, asked of the X server through the libX11 that SDL has loaded.
+// SDL's own idea of it can run ahead of the window: full screen asked for with no window manager
+// to grant it leaves the X window as it was, while SDL makes its surface as large as the screen.
+struct WindowPlatform::XSize {
+  Display* display = nullptr;
+  Window window = 0;
+  decltype(&XGetWindowAttributes) attributesOf = nullptr;
+
+  static std::unique_ptr<XSize> Open(Display* display, Window window) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (x11 == nullptr) return nullptr;
+    auto size = std::make_unique<XSize>();
+    size->attributesOf =
+        reinterpret_cast<decltype(&XGetWindowAttributes)>(dlsym(x11, "XGetWindowAttributes"));
+    dlclose(x11);  // SDL keeps the library loaded
+    if (size->attributesOf == nullptr) return nullptr;
+    size->display = display;
+    size->window = window;
+    return size;
+  }
+
+  // Makes width and height no larger than the window's; false when the server cannot say.
+  bool Clip(int& width, int& height) const {
+    XWindowAttributes attributes{};
+    if (attributesOf(display, window, &attributes) == 0) return false;
+    width = std::min(width, attributes.width);
+    height = std::min(height, attributes.height);
+    return true;
+  }
+};
 
 WindowPlatform::~WindowPlatform() {
   Restore();
@@ -75,36 +267,61 @@ WindowPlatform::WindowPlatform(const WindowOptions& options, std::unique_ptr<Spe
   // keeps no screen awake.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // The window's picture is drawn here and handed to the window's own surface (shared memory
-  // with the X server): the picture is small and drawn only where it changes, so the window is
-  // there in a fraction of the time a GPU context takes to set up, no driver threads wake with
-  // it, and a blinking line sends a band of rows, not a frame.
+  // The window's picture is drawn here, into the window's own surface, which SDL hands to the X
+  // server (in shared memory where the server can take it so); a small change, such as a blink's
+  // edge, goes over the display's connection with its request instead (XPut). The picture is
+  // small and drawn only where it changes, so the window is there in a fraction of the time a GPU
+  // context takes to set up, no driver threads wake with it, and a blinking line sends the pixels
+  // it changes, not a frame.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw Notice(std::string("Korvalen cannot open its window: ") + SDL_GetError());
+  SDL_LogSetOutputFunction(NoLog, nullptr);
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool driverAsked = asked != nullptr && asked[0] != '\0';
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      const std::string why = SDL_GetError();
+      throw Notice(driverAsked ? "Korvalen cannot open its window: " + why : NoDisplayNotice(why));
+    }
   }
   open_ = true;
   // SDL falls back on drivers that show nothing to anyone; those only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver != nullptr &&
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-      (asked == nullptr || std::strstr(asked, driver) == nullptr)) {
+      (!driverAsked || std::strstr(asked, driver) == nullptr)) {
     Restore();
-    throw Notice(
-        "Korvalen finds no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY "
-        "names one).");
+    throw Notice(NoDisplayNotice("no video driver of SDL's could reach it"));
   }
-  const Size size = FirstSize(options.squarePixels);
-  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             size.width, size.height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-  if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
+  // Opened from the game's window: where the game's was, full screen when it was.
+  const std::optional<WindowPlace> place = PlaceFrom(std::getenv(kWindowPlaceVariable));
+  const Size size = place ? place->size : FirstSize(options.squarePixels);
+  fullScreen_ = place && place->full;
+  constexpr int kCentred = static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  bool made = false;
+  {
+    QuietStderr quiet;
+    window_ = SDL_CreateWindow(options.title.c_str(), place ? place->x : kCentred,
+                               place ? place->y : kCentred, std::max(size.width, kMinimumWidth),
+                               std::max(size.height, kMinimumHeight),
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                                   (fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    made = window_ != nullptr && SDL_GetWindowSurface(window_) != nullptr;
+  }
+  if (!made) {
     const std::string why = SDL_GetError();
     Restore();
     throw Notice("Korvalen cannot open its window: " + why);
   }
   SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+  // The game's own icon, where the desktop shows one (on X11, the window's _NET_WM_ICON).
+  const IconPixels icon = WindowIcon();
+  if (SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<uint32_t*>(icon.argb), icon.width, icon.height, 32,
+          icon.width * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888)) {
+    SDL_SetWindowIcon(window_, pixels);
+    SDL_FreeSurface(pixels);
+  }
   SDL_StartTextInput();
   // On X11 the wait sleeps on the display's connection and the signals' pipe itself, and sees the
   // display go. Elsewhere SDL waits, and a thread turns the signals into events.
@@ -113,6 +330,7 @@ WindowPlatform::WindowPlatform(const WindowOptions& options, std::unique_ptr<Spe
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     displayFd_ = ConnectionNumber(info.info.x11.display);
     xPut_ = XPut::Open(info.info.x11.display, info.info.x11.window);
+    xSize_ = XSize::Open(info.info.x11.display, info.info.x11.window);
   }
   if (displayFd_ < 0) wake_ = std::make_unique<SignalWakeEvent>(host_);
 
@@ -138,11 +356,13 @@ void WindowPlatform::Restore() {
       window_ = nullptr;
       gKeptToTheEnd = audio_.release();
       gDrawingKeptToTheEnd = xPut_.release();  // no display is left to free its context with
+      xSize_.reset();
       host_.CancelRestoreAtExit(this);
       return;
     }
     if (xPut_) xPut_->Close();
     xPut_.reset();
+    xSize_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -288,14 +508,26 @@ void WindowPlatform::KeepBlinkCopy(PixelRect changed, bool textShown) {
   Show(kept.rect, kept.pixels.data(), static_cast<size_t>(rect.width), true);
 }
 
+void WindowPlatform::FitSize(const SDL_Surface& surface, int& width, int& height) const {
+  width = surface.w;
+  height = surface.h;
+  if (xSize_) xSize_->Clip(width, height);
+}
+
 void WindowPlatform::Present() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  if (scaler_.width() != surface->w || scaler_.height() != surface->h || frame_.empty()) {
-    scaler_.Resize(surface->w, surface->h, options_.squarePixels);
-    frame_.assign(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h), 0);
+  // The picture fills the size the window really has, from the surface's top left.
+  int width = 0;
+  int height = 0;
+  FitSize(*surface, width, height);
+  if (scaler_.width() != width || scaler_.height() != height || frame_.empty()) {
+    scaler_.Resize(width, height, options_.squarePixels);
+    frame_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     blinkCopies_.clear();  // made for the old size
   }
+  surfaceWidth_ = surface->w;
+  surfaceHeight_ = surface->h;
   scaler_.DrawAll(pixels_, frame_);
   shownPhases_ = drawnPhases_;
   ++framesPresented_;
@@ -312,7 +544,7 @@ void WindowPlatform::Show(PixelRect rect, bool small) {
 void WindowPlatform::Show(PixelRect rect, const uint32_t* first, size_t stride, bool small) {
   if (rect.empty()) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr || surface->w != scaler_.width() || surface->h != scaler_.height()) {
+  if (surface == nullptr || surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
     // The window changed its size since: drawn whole at the new one.
     if (surface != nullptr) Present();
     return;
@@ -365,9 +597,14 @@ void WindowPlatform::Handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-          // What the window shows is there already (in its surface): only handed over again.
+          // What the window shows is there already (in its surface): only handed over again,
+          // unless the window's size changed without a word from SDL.
           if (SDL_Surface* surface = SDL_GetWindowSurface(window_); surface != nullptr) {
-            if (surface->w != scaler_.width() || surface->h != scaler_.height()) {
+            int width = 0;
+            int height = 0;
+            FitSize(*surface, width, height);
+            if (surface->w != surfaceWidth_ || surface->h != surfaceHeight_ ||
+                width != scaler_.width() || height != scaler_.height()) {
               Present();
             } else {
               SDL_UpdateWindowSurface(window_);
@@ -453,8 +690,9 @@ void WindowPlatform::speaker(uint32_t freqHz, int64_t atNs) {
 
 bool WindowPlatform::runProgram(const std::string& name) {
   // The other program opens a window of its own, with pixels of the same shape.
-  const auto program =
-      host_.FindProgram(name, {options_.squarePixels ? "--window=square" : "--window"});
+  const auto program = host_.FindProgram(
+      name, {options_.squarePixels ? "--window=square" : "--window"},
+      {std::string(kWindowPlaceVariable) + "=" + PlaceText(window_, fullScreen_)});
   if (!program) return false;
   // The audio rests while the other program runs (it may run for long).
   if (audio_) audio_->LetGo();

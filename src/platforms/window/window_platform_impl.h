@@ -58,6 +58,8 @@ class WindowPlatform final : public Platform {
   void Repaint(bool everything);
   // The whole window drawn again, at its size now.
   void Present();
+  // The size the picture is to fill: the surface's, or less where the window really is smaller.
+  void FitSize(const SDL_Surface& surface, int& width, int& height) const;
   // A rectangle of the window's picture onto the window's surface, and shown.
   void Show(PixelRect rect, bool small = false);
   // The same from pixels kept elsewhere, `stride` pixels a row from the rectangle's top left
@@ -85,7 +87,11 @@ class WindowPlatform final : public Platform {
   std::vector<uint32_t> frame_;  // the window's picture, as large as the window
   int displayFd_ = -1;           // the X display's connection, where the window is on one
   std::unique_ptr<XPut> xPut_;   // sends pixels to the X window without waiting for an answer
-  bool displayGone_ = false;     // its connection broke: SDL must not wait for it any more
+  struct XSize;                  // asks the X server the size the window really has
+  std::unique_ptr<XSize> xSize_;
+  int surfaceWidth_ = 0;  // the surface the picture was last fitted in
+  int surfaceHeight_ = 0;
+  bool displayGone_ = false;  // its connection broke: SDL must not wait for it any more
   std::unique_ptr<SignalWakeEvent> wake_;
   bool fullScreen_ = false;
   int framesPresented_ = 0;

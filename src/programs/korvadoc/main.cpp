@@ -15,6 +15,7 @@
 #include "console/printable_text.h"
 #include "console/program_end.h"
 #include "files/executable_dir.h"
+#include "files/standard_streams.h"
 #include "game/help/korvadoc.h"
 #include "platforms/choice/platform_choice.h"
 
@@ -39,6 +40,7 @@ void Usage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvalen::console::OpenClosedStandardStreams();
   namespace kd = korvalen::korvadoc;
   namespace con = korvalen::console;
   std::optional<std::filesystem::path> given;

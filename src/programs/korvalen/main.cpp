@@ -10,6 +10,7 @@
 
 #include "console/printable_text.h"
 #include "console/program_end.h"
+#include "files/standard_streams.h"
 #include "game/play/startup.h"
 #include "platforms/choice/platform_choice.h"
 
@@ -18,6 +19,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  korvalen::console::OpenClosedStandardStreams();
   const korvalen::console::PlatformChoice choice = korvalen::console::ChoosePlatform(
       std::vector<std::string>(argv + 1, argv + argc), korvalen::console::kGamePlatforms);
   korvalen::RunOutcome outcome;

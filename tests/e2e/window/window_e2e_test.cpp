@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -165,6 +167,55 @@ TEST_F(WindowGame, TheManualOpensFromAHelpPageInAWindowOfItsOwn) {
   EXPECT_TRUE(game->Running());
 }
 
+// The manual opens as the game's window was: at its place and size, or full screen.
+TEST_F(WindowGame, TheManualOpensWhereTheGameWasAndFullScreenWhenItWas) {
+  Start({"NOSOUND"});
+  ASSERT_TRUE(Shows(23, 60, "F1 for help"));
+  const XWindowId gameWindow = window;
+  const std::array<int, 4> placed = {120, 80, console::kTextWidthPx, console::kTextHeightPx};
+  x->Place(window, placed[0], placed[1], placed[2], placed[3]);
+  auto openManual = [&]() -> std::optional<XWindowId> {
+    window = gameWindow;
+    if (!x->Keys(window, {"F1"}) || !Shows(23, 15, "F1 for on-line Manual")) return std::nullopt;
+    if (!x->Keys(window, {"F1"})) return std::nullopt;
+    return x->FindShown(kManualTitle);
+  };
+  auto closeManual = [&](XWindowId manual) {
+    window = manual;
+    ASSERT_TRUE(x->Keys(window, {"Escape"}));
+    window = gameWindow;
+    ASSERT_TRUE(x->FindShown(kTitle)) << "the game's window did not come back";
+    ASSERT_TRUE(Shows(23, 60, "F1 for help"));
+  };
+
+  const auto manual = openManual();
+  ASSERT_TRUE(manual) << "the manual's window never showed";
+  EXPECT_EQ(x->Geometry(*manual), placed);
+  window = *manual;
+  EXPECT_TRUE(Shows(1, 32, " Korvalen manual "));
+  closeManual(*manual);
+
+  ASSERT_TRUE(x->Keys(window, {"F11"}));
+  const auto fullManual = openManual();
+  ASSERT_TRUE(fullManual) << "the manual's window never showed";
+  // The whole screen (1600x1200), as SDL opens a window that starts full screen.
+  EXPECT_EQ(x->Geometry(*fullManual), (std::array<int, 4>{0, 0, 1600, 1200}));
+  closeManual(*fullManual);
+  EXPECT_TRUE(game->Running());
+}
+
+// The window carries the game's icon, so a window manager shows it rather than a generic one.
+TEST_F(WindowGame, TheWindowHasTheGamesIcon) {
+  Start({"NOSOUND"});
+  const Capture icon = x->Icon(window);
+  ASSERT_EQ(icon.width, 64);
+  ASSERT_EQ(icon.height, 64);
+  // The drawing on a transparent ground: its corner clear, its middle opaque and of some colour.
+  EXPECT_EQ(icon.At(0, 0) >> 24, 0u);
+  EXPECT_EQ(icon.At(32, 32) >> 24, 0xFFu);
+  EXPECT_GT(std::set<uint32_t>(icon.pixels.begin(), icon.pixels.end()).size(), 8u);
+}
+
 TEST_F(WindowGame, AWholeTurnWithRealKeysThenTheWayOut) {
   Start({"NOSOUND"});
   ASSERT_TRUE(Shows(23, 60, "F1 for help"));
@@ -287,34 +338,89 @@ TEST_F(WindowGame, AtTwoSizesThePictureIsTheSameAndSharp) {
   EXPECT_EQ(smoothed, 0);
 }
 
-// No display at all: a notice, not a window nobody sees.
-TEST(WindowWithoutDisplay, IsANotice) {
-  int err[2];
-  ASSERT_EQ(pipe(err), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    execl(KORVALEN_BINARY, "korvalen", "--window", "NOSOUND", static_cast<char*>(nullptr));
-    _exit(127);
+// Full screen with no window manager to grant it (as on this display): the X window keeps its
+// size, and the picture fits that size, not the screen's. Then back, and the window made half as
+// large: the picture follows every way the size changes.
+TEST_F(WindowGame, FullScreenWithoutAWindowManagerFitsTheWindowItHas) {
+  Start({"NOSOUND"});
+  ASSERT_TRUE(Shows(21, 8, "1 to 4 players"));
+  const Capture first = x->Grab(window);
+  ASSERT_EQ(WindowScreen(first).Factor(), 2) << first.width << "x" << first.height;
+  const WindowScreen before(first);
+  auto sameCells = [&](const WindowScreen& s) {
+    for (int row = 1; row <= console::kRows; ++row) {
+      // The title's blinking line aside.
+      if (row != 23 && s.RowText(row) != before.RowText(row)) return false;
+    }
+    return true;
+  };
+  for (const char* key : {"F11", "F11", "alt+Return"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(x->Keys(window, {key}));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(x->Size(window), std::make_pair(first.width, first.height));
+    EXPECT_TRUE(Eventually([&](const WindowScreen& s) { return s.Factor() == 2 && sameCells(s); }));
   }
-  close(err[1]);
-  std::string said;
-  char buffer[256];
-  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
-  close(err[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(said.find("no display to open its window on"), std::string::npos) << said;
+  x->Resize(window, console::kTextWidthPx, console::kTextHeightPx);
+  EXPECT_TRUE(Eventually([&](const WindowScreen& s) { return s.Factor() == 1 && sameCells(s); }));
+}
+
+// No display, or one that does not answer: a notice that names the display and why, one line
+// and nothing of what SDL's libraries would print beside it; not a window nobody sees.
+TEST(WindowWithoutDisplay, IsANoticeThatSaysWhy) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string said;
+  };
+  const fs::path runtime =
+      fs::temp_directory_path() / ("korvalen-runtime-" + std::to_string(getpid()));
+  fs::create_directories(runtime);
+  const std::vector<Case> cases = {
+      {{}, "no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY names one)"},
+      {{{"DISPLAY", ":173"}},
+       "the X display :173 (DISPLAY) does not answer: nothing listens at /tmp/.X11-unix/X173"},
+      {{{"WAYLAND_DISPLAY", "korvalen-none"}},
+       "the Wayland display korvalen-none (WAYLAND_DISPLAY) cannot be found: XDG_RUNTIME_DIR, the "
+       "folder its socket lies in, is not set"},
+      {{{"WAYLAND_DISPLAY", "korvalen-none"}, {"XDG_RUNTIME_DIR", runtime.string()}},
+       "the Wayland display korvalen-none (WAYLAND_DISPLAY) does not answer: nothing listens at " +
+           (runtime / "korvalen-none").string() + " (No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("XDG_RUNTIME_DIR");
+      unsetenv("SDL_VIDEODRIVER");
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      for (const auto& [name, value] : c.env) setenv(name.c_str(), value.c_str(), 1);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(err[1], STDERR_FILENO);
+      execl(KORVALEN_BINARY, "korvalen", "--window", "NOSOUND", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(err[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    // Our line alone: "XDG_RUNTIME_DIR is invalid or not set", say, is libwayland's, not ours.
+    EXPECT_TRUE(said.starts_with("korvalen: ")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+  fs::remove_all(runtime);
 }
 
 }  // namespace

@@ -246,6 +246,44 @@ void XSession::Resize(XWindowId window, int width, int height) {
   XSync(AsDisplay(display_), False);
 }
 
+std::array<int, 4> XSession::Geometry(XWindowId window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(AsDisplay(display_), window, &attributes) == 0) return {0, 0, 0, 0};
+  return {attributes.x, attributes.y, attributes.width, attributes.height};
+}
+
+void XSession::Place(XWindowId window, int x, int y, int width, int height) {
+  XMoveResizeWindow(AsDisplay(display_), window, x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
+  XSync(AsDisplay(display_), False);
+}
+
+Capture XSession::Icon(XWindowId window) {
+  Display* d = AsDisplay(display_);
+  Capture icon;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(d, "_NET_WM_ICON", False);
+  if (XGetWindowProperty(d, window, property, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                         &count, &left, &data) != Success ||
+      data == nullptr) {
+    return icon;
+  }
+  // Format 32 comes as longs, whatever their size.
+  const auto* values = reinterpret_cast<const unsigned long*>(data);
+  if (format == 32 && count >= 2 && values[0] * values[1] <= count - 2) {
+    icon.width = static_cast<int>(values[0]);
+    icon.height = static_cast<int>(values[1]);
+    for (unsigned long i = 0; i < values[0] * values[1]; ++i)
+      icon.pixels.push_back(static_cast<uint32_t>(values[2 + i]));
+  }
+  XFree(data);
+  return icon;
+}
+
 void XSession::Close(XWindowId window) {
   Display* d = AsDisplay(display_);
   XEvent message{};

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -57,6 +58,13 @@ class XSession {
   // for measuring, where starting xdotool would take longer than what is measured.
   void SendKey(XWindowId window, const std::string& keysym);
   void Resize(XWindowId window, int width, int height);
+  // Where the window is and how large, x, y, width and height (on a display without a window
+  // manager, as here, relative to the screen's top left); all 0 when it has gone.
+  std::array<int, 4> Geometry(XWindowId window);
+  void Place(XWindowId window, int x, int y, int width, int height);
+  // The window's icon as the window manager reads it (_NET_WM_ICON: the first image's width,
+  // height and 0xAARRGGBB pixels); width and height 0 when it has none.
+  Capture Icon(XWindowId window);
   // As a window manager's close button: a WM_DELETE_WINDOW message.
   void Close(XWindowId window);
   // The display ends under the programs on it, as when a desktop session ends.
