@@ -78,7 +78,7 @@ measure() {
   local before status
   before=$(grep -c '^FIGURE' "$figures" || true)
   set +e
-  "$@" | tee /dev/stderr | sed -n 's/.*FIGURE\t/FIGURE\t/p' >> "$figures"
+  "$@" | tee -a /dev/stderr | sed -n 's/.*FIGURE\t/FIGURE\t/p' >> "$figures"
   status=${PIPESTATUS[0]}
   set -e
   if [ "$status" -ne 0 ]; then

@@ -649,7 +649,8 @@ std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
     // says when); the wait wakes for that moment.
     if (audio_) wait.WakeBy(audio_->RestDuringWait(wait.nowNs(), wait.wakeNs()));
     SDL_Event event;
-    if (WaitForEvent(event, wait.timeoutMs())) {
+    // From now: letting the audio go took a while.
+    if (WaitForEvent(event, wait.timeoutMs(MonotonicNs()))) {
       Handle(event);
       while (SDL_PollEvent(&event) == 1) Handle(event);
       std::vector<KeyCode> keys;
