@@ -38,13 +38,14 @@ std::string ShownFolder(const std::filesystem::path& folder, std::string_view ho
   while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
   if (home.size() > 1 && text.starts_with(home) &&
       (text.size() == home.size() || text[home.size()] == '/')) {
-    text = "~" + text.substr(home.size());
+    // Replaced in place: GCC 12 warns falsely (-Wrestrict) of a literal added to a substring.
+    text.replace(0, home.size(), 1, '~');
   }
   std::string shown = console::Utf8ToCp437(text);
   if (shown.size() > width && width > 3) {
     // The end names the folder itself, the start where it lies: more of the end is kept.
     const size_t head = (width - 3) / 3;
-    shown = shown.substr(0, head) + "..." + shown.substr(shown.size() - (width - 3 - head));
+    shown.replace(head, shown.size() - (width - 3), "...");
   }
   return shown;
 }
