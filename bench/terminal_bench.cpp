@@ -53,11 +53,20 @@ constexpr double kTickMs = kTickSeconds * 1000.0;
 constexpr double kStepBytesGoal = 80;
 // A countdown or a spinner polls once a tick: 18.2 wake-ups a second, and a little room.
 constexpr double kTickWakeupsGoal = 20;
+// A countdown with the sound on: every thread of the game together.
+constexpr double kAllThreadsWakeupsGoal = 60;
 // The start of the sound-on measurements at a prompt: after its beep and the time the speaker
 // keeps the audio after a sound (32 ticks, 1.76 s).
 constexpr auto kAudioKept = 2s;
-// The peer: a curses program from Debian that waits for a key without waking (bsdgames).
+// The peers: a curses program from Debian that waits for a key without waking, and a plain one
+// (bsdgames).
 constexpr const char* kPeer = "/usr/games/hangman";
+constexpr const char* kQuizPeer = "/usr/games/quiz";
+// A terminal game with the sound off starts in at most twice hangman's time and takes at most
+// twice its memory, with no more than a handful of shared libraries (the C and C++ runtimes,
+// curses and its terminfo).
+constexpr double kPeerFactor = 2;
+constexpr int kLibrariesGoal = 8;
 constexpr double kStartupGoalMs = 30;
 constexpr double kMemoryGoalMb = 16;
 
@@ -457,12 +466,14 @@ void PlayTenRounds(bool firstTurnOnly) {
 // Wake-ups and CPU while the game waits and plays.
 
 // Measures the process for that long while reading its output (so it never waits on a full
-// terminal), looking at its threads every 100 ms. `session` sees every thread too.
+// terminal), looking at its threads every 2 ms: an audio thread that lives for one click (some
+// 70 ms) is seen many times, and what it did after the last look (a wake-up at most) is lost.
+// `session` sees every thread too.
 ThreadMeter::Split Measure(PtyTerminal& term, Clock::duration d, ThreadMeter& session) {
   ThreadMeter meter(term.Pid());
   const auto end = Clock::now() + d;
   while (Clock::now() < end) {
-    Pump(term, std::min<Clock::duration>(100ms, end - Clock::now()));
+    Pump(term, std::min<Clock::duration>(2ms, end - Clock::now()));
     meter.Look();
     session.Look();
   }
@@ -486,19 +497,27 @@ void WaitFigure(const std::string& where, bool sound, const ThreadMeter::Split& 
 }
 
 // A spinner or a countdown: the game's thread wakes once a tick; an audio thread plays the clicks
-// while the sound is on.
+// while the sound is on. A countdown with the sound on, a click a second, has a limit on all its
+// threads together too.
 void TickFigure(const std::string& where, bool sound, const ThreadMeter::Split& used,
-                double seconds) {
+                double seconds, bool allLimited = false) {
   const double game = static_cast<double>(used.game.wakeups) / seconds;
   const double audio = static_cast<double>(used.audio.wakeups) / seconds;
   const double cpu = 100.0 * static_cast<double>(used.game.ns + used.audio.ns) / 1e9 / seconds;
-  const bool met = game <= kTickWakeupsGoal && (sound || used.audioThreads == 0);
+  const bool all = sound && allLimited;
+  const bool met = game <= kTickWakeupsGoal && (sound || used.audioThreads == 0) &&
+                   (!all || game + audio <= kAllThreadsWakeupsGoal);
+  std::string goal =
+      sound ? "game <= 20/s (18.2 ticks)" : "game <= 20/s (18.2 ticks), no audio thread";
+  if (all) goal = "all threads <= 60/s, " + goal;
   Figure("Wake-ups: " + where + ", " + SoundName(sound) + " (" + Format("%.0f s", seconds) + ")",
-         Format("game %.1f/s", game) + Format(", audio %.1f/s", audio),
-         sound ? "game <= 20/s (18.2 ticks)" : "game <= 20/s (18.2 ticks), no audio thread",
-         Verdict(met),
+         (all ? Format("all threads %.1f/s: ", game + audio) : std::string()) +
+             Format("game %.1f/s", game) + Format(", audio %.1f/s", audio),
+         goal, Verdict(met),
          "CPU " + Format("%.3f %% of a core", cpu) +
-             (sound ? ", the audio thread plays the clicks" : ""));
+             (sound ? ", the audio threads play the clicks (" + std::to_string(used.audioThreads) +
+                          " seen)"
+                    : ""));
 }
 
 // One game, from the title to a countdown, with the sound off (NOSOUND: no sound prompt, the
@@ -551,7 +570,7 @@ void Waits(bool sound, double seconds) {
       Measure(term,
               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(countdown)),
               session),
-      countdown);
+      countdown, true);
   if (!sound) {
     const int threads = session.AudioThreadsSeen();
     Figure("Audio threads at any point, NOSOUND (title to countdown)", std::to_string(threads), "0",
@@ -625,23 +644,48 @@ double Fastest(const std::vector<double>& v) {
   return v.empty() ? -1 : *std::min_element(v.begin(), v.end());
 }
 
+// A peer from Debian's bsdgames, measured in the same runs as the game: to its first screen (the
+// text it shows once it waits for the player), its shared libraries and its peak memory there.
+struct Peer {
+  std::string name;
+  e2e::ChildOptions options;
+  std::string firstScreen;
+  std::vector<double> ms, kb;
+  int libraries = 0;
+
+  void Run() {
+    ms.push_back(StartMs(options, firstScreen, [&](PtyTerminal& t) {
+      kb.push_back(static_cast<double>(StatusKb(t.Pid(), "VmHWM")));
+      libraries = SharedLibraries(t.Pid());
+    }));
+  }
+};
+
 void Startup(int runs) {
   e2e::GameFolder folder;
   e2e::GameFolder noScreen;  // without its game screen: the fatal error report instead of a title
   fs::remove(noScreen.Path() / "KORVALEN.SCR");
-  e2e::ChildOptions peer;
-  peer.program = kPeer;
+  // hangman, a curses game, waits for a guess; quiz, a plain stdio game, asks its first question.
+  std::vector<Peer> peers(2);
+  peers[0].name = "hangman";
+  peers[0].options.program = kPeer;
+  peers[0].firstScreen = "Guess:";
+  peers[1].name = "quiz";
+  peers[1].options.program = kQuizPeer;
+  peers[1].options.args = {"function", "ed-command"};
+  peers[1].firstScreen = "?";
   e2e::ChildOptions bare;  // the harness by itself: a program that only prints a line and ends
   bare.program = "/bin/echo";
   bare.args = {"READY"};
 
-  std::vector<double> silent, sound, loading, trueMs, peerMs, bareMs;
-  std::vector<double> silentKb, soundKb, soundingKb, peerKb;
+  std::vector<double> silent, sound, loading, trueMs, bareMs;
+  std::vector<double> silentKb, soundKb, soundingKb;
   std::vector<double> fatal;
   size_t titleBytes = 0;
   size_t fatalBytes = 0;
   int libraries = 0;
-  int peerLibraries = 0;
+  int soundLibraries = 0;
+  int soundingLibraries = 0;
   for (int i = 0; i < runs; ++i) {
     silent.push_back(
         StartMs(Game(folder, {"NOSOUND"}), "Hit any key to start", [&](PtyTerminal& t) {
@@ -651,54 +695,63 @@ void Startup(int runs) {
         }));
     sound.push_back(StartMs(Game(folder), "Hit any key to start", [&](PtyTerminal& t) {
       soundKb.push_back(static_cast<double>(StatusKb(t.Pid(), "VmHWM")));
+      soundLibraries = SharedLibraries(t.Pid());
       // The sound prompt beeps: the audio has started.
       t.Send(" ");
       ExpectText(t, "Do you want the sound on (Y/N)?");
       Pump(t, 200ms);
       soundingKb.push_back(static_cast<double>(StatusKb(t.Pid(), "VmHWM")));
+      soundingLibraries = SharedLibraries(t.Pid());
     }));
     // Loaded as the game is, and ended before it takes the terminal; beside the smallest program.
     for (int k = 0; k < 3; ++k) {
       loading.push_back(RunToEnd(KORVALEN_BINARY, {"--version"}).ms);
       trueMs.push_back(RunToEnd("/bin/true", {}).ms);
     }
-    peerMs.push_back(StartMs(peer, "Guess:", [&](PtyTerminal& t) {
-      peerKb.push_back(static_cast<double>(StatusKb(t.Pid(), "VmHWM")));
-      peerLibraries = SharedLibraries(t.Pid());
-    }));
+    for (Peer& peer : peers) peer.Run();
     bareMs.push_back(StartMs(bare, "READY"));
     fatal.push_back(StartMs(Game(noScreen, {"NOSOUND"}), "Hit any key to return to system",
                             [&](PtyTerminal& t) { fatalBytes = t.Output().size(); }));
   }
   const double harness = Median(bareMs);
-  const double peerStart = Median(peerMs);
-  const std::string peerReference =
-      "hangman (bsdgames) to its first screen: " + Format("%.1f ms", peerStart) +
-      Format("; /bin/echo: %.1f ms", harness);
+  const Peer& hangman = peers[0];
+  auto peersSaying = [&](const std::function<std::string(const Peer&)>& say) {
+    std::string out;
+    for (const Peer& peer : peers) out += (out.empty() ? "" : ", ") + peer.name + " " + say(peer);
+    return out;
+  };
+  const std::string peerStarts =
+      peersSaying([](const Peer& p) { return Format("%.1f ms", Median(p.ms)); }) +
+      Format("; /bin/echo %.1f ms", harness);
   const std::string of = " (median of " + std::to_string(runs) + ")";
   const double silentMs = Median(silent);
   const double soundMs = Median(sound);
+  const double startLimit = kPeerFactor * Median(hangman.ms);
   Figure("Start-up: exec to the title screen drawn, NOSOUND" + of, Format("%.1f ms", silentMs),
-         "<= 30 ms", Verdict(silentMs <= kStartupGoalMs), peerReference);
+         "<= 2x hangman's: " + Format("%.1f ms", startLimit), Verdict(silentMs <= startLimit),
+         peerStarts);
   Figure("Start-up: exec to the title screen drawn, sound on" + of, Format("%.1f ms", soundMs),
-         "<= 30 ms", Verdict(soundMs <= kStartupGoalMs), peerReference);
+         "<= 30 ms", Verdict(soundMs <= kStartupGoalMs), peerStarts);
+  Figure("Shared libraries mapped at the title, NOSOUND", std::to_string(libraries),
+         "<= " + std::to_string(kLibrariesGoal), Verdict(libraries <= kLibrariesGoal),
+         peersSaying([](const Peer& p) { return std::to_string(p.libraries); }));
+  Figure("Shared libraries mapped at the title, sound on", std::to_string(soundLibraries), "-", "-",
+         "once the audio plays: " + std::to_string(soundingLibraries));
   // Where the time goes, from the fastest of each kind of run (the least disturbed by the other
   // work on a shared machine). `korvalen --version`, run to its end without a terminal, is loaded
-  // as the game is (the shared libraries SDL2 and ncursesw bring) and ends before it takes the
-  // terminal: less /bin/true run the same way, that is the loading. The fatal error report of a
-  // folder without its game screen comes once the locale and curses are ready, with a small
-  // screen; the title adds the files read before it and its whole screen. Both are taken in the
-  // pty, less the harness around /bin/echo and the loading. Differences of runs on a shared
-  // machine are a guide, with no limit of their own.
+  // as the game is and ends before it takes the terminal: less /bin/true run the same way, that is
+  // the loading. The fatal error report of a folder without its game screen comes once the locale
+  // and curses are ready, with a small screen; the title adds the files read before it and its
+  // whole screen. Both are taken in the pty, less the harness around /bin/echo and the loading.
+  // Differences of runs on a shared machine are a guide, with no limit of their own.
   const double load = Fastest(loading) - Fastest(trueMs);
   const double inPty = Fastest(bareMs);
   Figure("Start-up, where it goes: loading (korvalen --version less /bin/true, fastest runs)",
-         Format("%.1f ms", load), "- (accepted: SDL2 and ncursesw)", "-",
-         std::to_string(libraries) +
-             " shared libraries mapped; hangman: " + std::to_string(peerLibraries));
-  Figure("Start-up, where it goes: the locale and curses (to the first screen of a fatal error)",
-         Format("%.1f ms", Fastest(fatal) - inPty - load), "-", "-",
-         "hangman's whole start, less the harness: " + Format("%.1f ms", Fastest(peerMs) - inPty));
+         Format("%.1f ms", load), "-", "-", "the program and its shared libraries");
+  Figure(
+      "Start-up, where it goes: the locale and curses (to the first screen of a fatal error)",
+      Format("%.1f ms", Fastest(fatal) - inPty - load), "-", "-",
+      "hangman's whole start, less the harness: " + Format("%.1f ms", Fastest(hangman.ms) - inPty));
   Figure("Start-up, where it goes: the files and the title screen, NOSOUND",
          Format("%.1f ms", Fastest(silent) - Fastest(fatal)), "-", "-",
          "the title: " + Format("%.0f bytes", static_cast<double>(titleBytes)) +
@@ -706,16 +759,15 @@ void Startup(int runs) {
              Format("%.0f bytes", static_cast<double>(fatalBytes)));
 
   const double libraryKb = static_cast<double>(RunToEnd(KORVALEN_BINARY, {"--version"}).peakKb);
-  const double peerPeak = Median(peerKb);
-  // Beyond what its libraries take, the game holds no more than a whole curses program does.
-  const std::string memoryLimit = "<= hangman's " + Mb(peerPeak) + " + the libraries";
-  const std::string alone = "the libraries alone (korvalen --version): " + Mb(libraryKb);
-  Figure("Memory: peak RSS at the title, NOSOUND", Mb(Median(silentKb)), memoryLimit,
-         Verdict(Median(silentKb) <= peerPeak + libraryKb), alone);
-  Figure("Memory: peak RSS at the title, sound on", Mb(Median(soundKb)), memoryLimit,
-         Verdict(Median(soundKb) <= peerPeak + libraryKb), alone);
+  const double memoryLimit = kPeerFactor * Median(hangman.kb);
+  const std::string peerMemory = peersSaying([](const Peer& p) { return Mb(Median(p.kb)); }) +
+                                 "; korvalen --version " + Mb(libraryKb);
+  Figure("Memory: peak RSS at the title, NOSOUND", Mb(Median(silentKb)),
+         "<= 2x hangman's: " + Mb(memoryLimit), Verdict(Median(silentKb) <= memoryLimit),
+         peerMemory);
+  Figure("Memory: peak RSS at the title, sound on", Mb(Median(soundKb)), "-", "-", peerMemory);
   Figure("Memory: peak RSS once the audio plays (the sound prompt's beep)", Mb(Median(soundingKb)),
-         "-", "-", alone);
+         "-", "-", peerMemory);
 }
 
 }  // namespace

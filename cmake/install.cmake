@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installing: the real programs in libexec (korvadoc beside korvalen, where the game looks for it),
+# Installing: the real programs in libexec (korvadoc beside korvalen, where the game looks for it,
+# and the SDL module that both load from there),
 # a launcher named korvalen on the PATH, the shipped data, the manual pages and a desktop entry.
 #
 # `cmake --install build --prefix P` may name another prefix than the one the build was configured
@@ -34,6 +35,12 @@ foreach(program korvalen korvadoc)
     install(TARGETS ${program} RUNTIME DESTINATION ${KORVALEN_LIBEXECDIR})
   endif()
 endforeach()
+# The SDL module beside them: the programs load it from their own folder when a window opens or a
+# sound is due. A private object of the game's, not a library for others (no SONAME, not on the
+# linker's path).
+if(TARGET korvalen_sdl)
+  install(TARGETS korvalen_sdl LIBRARY DESTINATION ${KORVALEN_LIBEXECDIR})
+endif()
 set(KORVALEN_TOOLDIR ${CMAKE_INSTALL_BINDIR})
 if(TARGET korvabank)
   install(TARGETS korvabank RUNTIME DESTINATION ${KORVALEN_TOOLDIR})

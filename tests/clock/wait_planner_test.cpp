@@ -158,6 +158,19 @@ TEST(WaitPlanner, EveryRoundStartsFromTheDeadline) {
   EXPECT_EQ(wait.wakeNs(), kStart + 3 * kSecond);
 }
 
+// Planning a round may take a while (the speaker letting its audio go waits for the audio threads
+// to end): the sleep that follows counts from the clock read again, so the round still ends on
+// its moment.
+TEST(WaitPlanner, TheSleepCountsFromWhenItBeginsNotFromThePlanning) {
+  GameClock clock;
+  clock.Start(kStart, 1);
+  WaitPlanner wait(clock, 660 * kMs);
+  ASSERT_TRUE(wait.Begin(kStart + 120 * kMs));
+  EXPECT_EQ(wait.timeoutMs(), 540);
+  EXPECT_EQ(wait.timeoutMs(kStart + 135 * kMs), 525) << "15 ms of letting go";
+  EXPECT_EQ(wait.timeoutMs(kStart + 700 * kMs), 0) << "past the moment: no sleep";
+}
+
 TEST(WaitPlanner, BlinkEdgesCountFromTheirOrigin) {
   struct Edge {
     int64_t monotonicNs;

@@ -569,16 +569,44 @@ std::vector<int16_t> ReadSamples(const std::filesystem::path& file) {
   return samples;
 }
 
-// The first and one past the last sounding sample, once a tone has sounded and a tenth of a second
-// of silence has followed it.
-std::optional<std::pair<size_t, size_t>> SoundedTone(const std::vector<int16_t>& samples) {
+// The first and one past the last sounding sample, once a tone has sounded and at least
+// `silence` samples of silence have followed it.
+std::optional<std::pair<size_t, size_t>> SoundedTone(const std::vector<int16_t>& samples,
+                                                     size_t silence = 4410) {
   size_t last = samples.size();
   while (last > 0 && samples[last - 1] == 0) --last;
-  if (last == 0 || samples.size() - last <= 4410) return std::nullopt;
+  if (last == 0 || samples.size() - last <= silence) return std::nullopt;
   size_t first = 0;
   while (samples[first] == 0) ++first;
   return std::make_pair(first, last);
 }
+
+// Reads the disk driver's file until a whole tone is in it: a tenth of a second of silence after
+// it, or the device closed after its fade-out (the speaker closes it soon after a sound, and the
+// file then stops growing).
+class ToneInFile {
+ public:
+  explicit ToneInFile(std::filesystem::path file) : file_(std::move(file)) {}
+  bool operator()() {
+    samples = ReadSamples(file_);
+    const auto now = Clock::now();
+    if (samples.size() != size_) {
+      size_ = samples.size();
+      grew_ = now;
+    }
+    tone = SoundedTone(samples);
+    // 2 ms of fade-out at 44.1 kHz: 88 samples.
+    if (!tone && now - grew_ > std::chrono::milliseconds(300)) tone = SoundedTone(samples, 88);
+    return tone.has_value();
+  }
+  std::vector<int16_t> samples;
+  std::optional<std::pair<size_t, size_t>> tone;
+
+ private:
+  std::filesystem::path file_;
+  size_t size_ = 0;
+  Clock::time_point grew_ = Clock::now();
+};
 
 // SDL's disk driver writes the samples to a file, one buffer (256 samples, 5.8 ms) every 6 ms: a
 // device a little slower than real time, as a sound card may be.
@@ -605,14 +633,10 @@ TEST(Speaker, ATonePlaysOnTheSoundDeviceForItsTicks) {
     PtyTerminal term(options);
     ASSERT_TRUE(Started(term));
     term.Send("\x14");  // Ctrl+T: 441 Hz for nine ticks
-    std::vector<int16_t> samples;
-    std::optional<std::pair<size_t, size_t>> tone;
-    ASSERT_TRUE(term.WaitFor([&] {
-      samples = ReadSamples(file);
-      return (tone = SoundedTone(samples)).has_value();
-    })) << samples.size()
-        << " samples";
-    const auto [first, last] = *tone;
+    ToneInFile read(file);
+    ASSERT_TRUE(term.WaitFor([&] { return read(); })) << read.samples.size() << " samples";
+    const std::vector<int16_t>& samples = read.samples;
+    const auto [first, last] = *read.tone;
     length = static_cast<double>(last - first);
     const bool whole = length >= 8 * kTickSamples - 10 && length <= 9 * kTickSamples + 200;
     if (whole || attempt == 3) {
@@ -657,14 +681,9 @@ TEST(Speaker, ALongWaitForAKeyLetsTheDeviceGoAndTheKeyBringsItBack) {
     term.Send(" ");
     ASSERT_TRUE(term.WaitForScreenText("Do you want the sound on (Y/N)?")) << term.Dump();
     // The prompt's beep, 400 Hz for two ticks, sounds whole on the device opened again.
-    std::vector<int16_t> samples;
-    std::optional<std::pair<size_t, size_t>> tone;
-    ASSERT_TRUE(term.WaitFor([&] {
-      samples = ReadSamples(file);
-      return (tone = SoundedTone(samples)).has_value();
-    })) << samples.size()
-        << " samples";
-    const double length = static_cast<double>(tone->second - tone->first);
+    ToneInFile read(file);
+    ASSERT_TRUE(term.WaitFor([&] { return read(); })) << read.samples.size() << " samples";
+    const double length = static_cast<double>(read.tone->second - read.tone->first);
     const bool whole = length >= 1 * kTickSamples - 10 && length <= 2 * kTickSamples + 200;
     if (whole || attempt == 3) {
       EXPECT_GE(length, 1 * kTickSamples - 10) << "attempt " << attempt;

@@ -39,6 +39,47 @@ TEST(LetGoRule, TheKeepTimeStartsWhenTheLastSoundEnds) {
   EXPECT_GT(LetGoRule::kKeepNs, 30 * 54'925'000);
 }
 
+TEST(LetGoRule, WhereOpeningIsCheapTheDeviceAloneGoesOnceTheSoundHasFaded) {
+  struct Case {
+    int64_t openedInNs;  // the last opening: the device's first three buffers within this
+    bool cheap;
+  };
+  for (const Case c : {Case{11 * kMs, true}, Case{LetGoRule::kCheapOpenNs, true},
+                       Case{LetGoRule::kCheapOpenNs + 1, false}, Case{190 * kMs, false}}) {
+    LetGoRule rule;
+    EXPECT_FALSE(rule.CheapToOpen()) << "not before an opening has shown it";
+    rule.Opened(c.openedInNs);
+    EXPECT_EQ(rule.CheapToOpen(), c.cheap) << c.openedInNs;
+    rule.Sounded(200, 1000 * kMs);
+    EXPECT_EQ(rule.deviceAtNs(), std::nullopt) << "a sound that is on keeps its device";
+    rule.Sounded(0, 1055 * kMs);
+    EXPECT_EQ(rule.atNs(), 1055 * kMs + LetGoRule::kKeepNs);
+    if (c.cheap) {
+      EXPECT_EQ(rule.deviceAtNs(), 1055 * kMs + LetGoRule::kDeviceKeepNs);
+      EXPECT_EQ(rule.deviceWakeNs(),
+                1055 * kMs + LetGoRule::kDeviceKeepNs + LetGoRule::kDeviceSlackNs);
+      EXPECT_FALSE(rule.DeviceDue(1055 * kMs + LetGoRule::kDeviceKeepNs - 1));
+      EXPECT_TRUE(rule.DeviceDue(1055 * kMs + LetGoRule::kDeviceKeepNs));
+      rule.DeviceNotYetSilent(1080 * kMs);
+      EXPECT_EQ(rule.deviceAtNs(), 1080 * kMs + LetGoRule::kLookAgainNs);
+      rule.DeviceReleased();
+      EXPECT_EQ(rule.deviceAtNs(), std::nullopt);
+      EXPECT_EQ(rule.atNs(), 1055 * kMs + LetGoRule::kKeepNs) << "the rest stays";
+    } else {
+      // The device goes with the rest of the audio.
+      EXPECT_EQ(rule.deviceAtNs(), std::nullopt);
+      EXPECT_FALSE(rule.DeviceDue(1055 * kMs + LetGoRule::kKeepNs));
+    }
+  }
+  // A countdown clicks (one tick) once a second: its device is closed for most of every second,
+  // and the click that opens it again still reaches the stream within 25 ms of its tick.
+  EXPECT_LT(LetGoRule::kDeviceKeepNs + 55'000'000, 500'000'000);
+  EXPECT_LE(LetGoRule::kCheapOpenNs, 25'000'000);
+  EXPECT_TRUE(LetGoRule::WaitHasRoomForAll(0, LetGoRule::kAllRoomNs));
+  EXPECT_FALSE(LetGoRule::WaitHasRoomForAll(0, LetGoRule::kAllRoomNs - 1));
+  EXPECT_GT(LetGoRule::kAllRoomNs, 100'000'000) << "a driver's thread may sleep 100 ms";
+}
+
 TEST(LetGoRule, AWaitWakesForTheLetGoAndOnlyOneWithRoomLetsGo) {
   struct Wait {
     int64_t nowNs;

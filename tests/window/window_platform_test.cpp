@@ -13,6 +13,7 @@
 
 #include "console/program_end.h"
 #include "platforms/host/exit_signals.h"
+#include "platforms/host/native_host.h"
 #include "platforms/vga/picture_fit.h"
 #include "platforms/vga/vga_text_mode.h"
 #include "platforms/window/signal_wake_event.h"
@@ -39,6 +40,7 @@ class WindowPlatformTest : public ::testing::Test {
   void Open(bool squarePixels = true) {
     WindowOptions options;
     options.squarePixels = squarePixels;
+    options.host = &NativeHost();
     platform = std::make_unique<WindowPlatform>(options);
     Resize(kTextWidthPx, kTextHeightPx);
   }
@@ -321,7 +323,7 @@ TEST(SignalWakeEventTest, ASignalBecomesAnEventOfItsOwn) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
   ClearPendingExitSignal();
   InstallExitSignalHandlers();
-  SignalWakeEvent wake;
+  SignalWakeEvent wake(NativeHost());
   ASSERT_TRUE(wake.running());
   kill(getpid(), SIGINT);
   // The wait needs no deadline of its own: the signal's event ends it.

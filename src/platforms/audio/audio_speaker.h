@@ -27,12 +27,22 @@ class AudioSpeaker final : public Speaker {
   // A sound while the audio rests starts it again first (a millisecond or so). When no device
   // opens, the speaker stays silent for the rest of the run and is not tried again.
   void Set(uint32_t freqHz, int64_t monotonicNs) override;
-  // Letting go waits for the audio threads to end: a few milliseconds.
+  // The audio goes in two steps (LetGoRule): the device, soon after the last sound where opening
+  // it again proved cheap, and SDL's audio subsystem with its drivers' threads after kKeepNs.
+  // Closing the device waits for its thread to end (a few milliseconds); ending the subsystem may
+  // wait for a driver's thread up to 100 ms, so a wait does that only with room for it.
+  // When a wait must wake at the latest for the next step (for the device, a while after its
+  // moment: LetGoRule::kDeviceSlackNs).
   std::optional<int64_t> LetGoAtNs() const override;
+  // Lets go whatever is due, both steps, however little room the caller's wait has.
   bool LetGoIfIdle(int64_t nowNs) override;
+  void RestFor(int64_t nowNs, int64_t untilNs) override;
   bool LetGo() override;
-  // Whether the audio runs: SDL's audio subsystem started and a device open.
+  // Whether any audio is held: SDL's audio subsystem started (the device may be closed).
   bool Held() const override;
+  // Whether the device is open, and whether its last opening proved cheap (LetGoRule::Opened).
+  bool DeviceOpen() const;
+  bool CheapToOpen() const;
 
   // For measurements: sees every buffer the device is handed, on the audio thread, with the clock
   // (CLOCK_MONOTONIC) at which the device asked for it.

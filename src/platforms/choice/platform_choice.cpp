@@ -12,7 +12,7 @@
 #include "platforms/terminal/terminal_platform.h"
 #endif
 #ifdef KORVALEN_HAVE_WINDOW
-#include "platforms/window/window_platform.h"
+#include "platforms/sdl_loader/sdl_loader.h"
 #endif
 
 namespace korvalen::console {
@@ -64,10 +64,11 @@ std::unique_ptr<Platform> OpenPlatform(const PlatformChoice& choice, const Platf
                                        std::unique_ptr<Speaker> speaker) {
   if (choice.kind == PlatformKind::kWindow) {
 #ifdef KORVALEN_HAVE_WINDOW
-    WindowOptions window;
+    // The window lives in the SDL module, loaded now.
+    WindowRequest window;
     window.squarePixels = choice.squarePixels;
-    if (!options.windowTitle.empty()) window.title = options.windowTitle;
-    return MakeWindowPlatform(window, std::move(speaker));
+    window.title = options.windowTitle;
+    return OpenWindow(window, std::move(speaker));
 #else
     throw Notice("this build has no window (it needs SDL2 and GNU Unifont).");
 #endif

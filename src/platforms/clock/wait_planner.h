@@ -38,7 +38,7 @@ int TimeoutMs(int64_t nowNs, int64_t wakeNs);
 //     if (!wait.Begin(MonotonicNs())) return std::nullopt;  // the deadline has come
 //     if (somethingBlinks) wait.WakeForBlink(originNs, kTextBlinkHalfNs);
 //     if (speaker) wait.WakeBy(speaker->RestDuringWait(wait.nowNs(), wait.wakeNs()));
-//     sleep for wait.timeoutMs(), then read what came
+//     sleep for wait.timeoutMs(MonotonicNs()), then read what came
 //   }
 class WaitPlanner {
  public:
@@ -68,6 +68,10 @@ class WaitPlanner {
   int64_t wakeNs() const { return wakeNs_; }
   // The round's sleep, for poll(2) and the like (TimeoutMs above).
   int timeoutMs() const { return TimeoutMs(nowNs_, wakeNs_); }
+  // The same from monotonicNs, the clock read again once the round is planned: letting the audio
+  // go (RestDuringWait) waits for the audio threads to end, some milliseconds that the sleep must
+  // not add to the round.
+  int timeoutMs(int64_t monotonicNs) const { return TimeoutMs(monotonicNs, wakeNs_); }
 
  private:
   const GameClock& clock_;

@@ -8,8 +8,10 @@ namespace korvalen::console {
 void LetGoRule::Sounded(uint32_t freqHz, int64_t monotonicNs) {
   if (freqHz == 0) {
     atNs_ = monotonicNs + kKeepNs;
+    deviceAtNs_ = monotonicNs + kDeviceKeepNs;
   } else {
     atNs_.reset();
+    deviceAtNs_.reset();
   }
 }
 

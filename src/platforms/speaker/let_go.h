@@ -24,12 +24,55 @@ class LetGoRule {
   // Audio that has not yet faded out when it is to be let go is looked at again this much later.
   static constexpr int64_t kLookAgainNs = 20'000'000;
 
+  // Where opening the device again is cheap, the device alone goes much sooner: once the last
+  // sound has faded out (it was rendered two buffers ahead, about 12 ms, and fades in 2 ms), so
+  // that a countdown's clicks, a second apart, do not keep a device that wakes the process for
+  // every buffer. What else the audio holds (SDL's audio subsystem, a driver's threads) is kept
+  // for kKeepNs as before, so the next sound only opens the device.
+  static constexpr int64_t kDeviceKeepNs = 20'000'000;
+  // Opening is cheap when a device just opened has asked for its first three buffers within this
+  // time: a tone that opens it then reaches the stream as soon as one set while it was open.
+  static constexpr int64_t kCheapOpenNs = 20'000'000;
+  // Ending the rest of the audio waits for a driver's threads, which may sleep 100 ms at a time
+  // (SDL's ALSA driver looks for new devices so): only a wait with this much room does it.
+  static constexpr int64_t kAllRoomNs = 150'000'000;
+
   // The speaker was set to freqHz from monotonicNs on (CLOCK_MONOTONIC), with its audio held: a
   // sound keeps the audio for as long as it is on, and the keep time starts when it is switched
   // off (0).
   void Sounded(uint32_t freqHz, int64_t monotonicNs);
   // The audio was let go: nothing is due until the next sound.
-  void Released() { atNs_.reset(); }
+  void Released() {
+    atNs_.reset();
+    deviceAtNs_.reset();
+  }
+
+  // The device was opened and took tookNs to ask for its first three buffers: whether opening it
+  // again is cheap, until the next opening says otherwise. Before any, it is not.
+  void Opened(int64_t tookNs) { cheapToOpen_ = tookNs <= kCheapOpenNs; }
+  bool CheapToOpen() const { return cheapToOpen_; }
+  // When the device alone is to be closed; nothing while a sound is on, or where opening it is
+  // not cheap (then it goes with the rest of the audio, at atNs).
+  std::optional<int64_t> deviceAtNs() const { return cheapToOpen_ ? deviceAtNs_ : std::nullopt; }
+  // A wait is not made to wake for the device alone: it goes in the first wait with room that
+  // starts once it is due (in a countdown, the next tick's), and a wait wakes for it only this
+  // much after its moment (one that sleeps for long, at a prompt).
+  static constexpr int64_t kDeviceSlackNs = 100'000'000;
+  std::optional<int64_t> deviceWakeNs() const {
+    const std::optional<int64_t> at = deviceAtNs();
+    return at ? std::optional<int64_t>(*at + kDeviceSlackNs) : std::nullopt;
+  }
+  bool DeviceDue(int64_t nowNs) const {
+    const std::optional<int64_t> at = deviceAtNs();
+    return at && nowNs >= *at;
+  }
+  void DeviceNotYetSilent(int64_t nowNs) { deviceAtNs_ = nowNs + kLookAgainNs; }
+  // The device was closed, the rest of the audio kept.
+  void DeviceReleased() { deviceAtNs_.reset(); }
+  // Whether a wait has room to end the rest of the audio.
+  static bool WaitHasRoomForAll(int64_t nowNs, int64_t untilNs) {
+    return untilNs - nowNs >= kAllRoomNs;
+  }
   // When the audio is to be let go; nothing while a sound is on or no audio is held.
   std::optional<int64_t> atNs() const { return atNs_; }
   // Whether letting it go is due at nowNs.
@@ -45,6 +88,8 @@ class LetGoRule {
 
  private:
   std::optional<int64_t> atNs_;
+  std::optional<int64_t> deviceAtNs_;
+  bool cheapToOpen_ = false;
 };
 
 }  // namespace korvalen::console

@@ -4,7 +4,7 @@
 namespace korvalen::console {
 
 int64_t Speaker::RestDuringWait(int64_t nowNs, int64_t untilNs) {
-  if (LetGoRule::WaitHasRoom(nowNs, untilNs)) LetGoIfIdle(nowNs);
+  RestFor(nowNs, untilNs);
   return LetGoRule::WakeFor(nowNs, untilNs, LetGoAtNs());
 }
 

@@ -36,10 +36,17 @@ class Speaker {
   // Whether the audio is held.
   virtual bool Held() const = 0;
 
+  // In a wait from nowNs until untilNs: lets go what is due and what the wait has room for.
+  // Letting go takes time (the audio threads end), which must never make a pause end late. By
+  // default that is LetGoIfIdle in a wait with LetGoRule::kRoomNs of room; a speaker whose audio
+  // goes in steps (the device first, the rest later) says which step fits.
+  virtual void RestFor(int64_t nowNs, int64_t untilNs) {
+    if (LetGoRule::WaitHasRoom(nowNs, untilNs)) LetGoIfIdle(nowNs);
+  }
+
   // For a wait that would otherwise sleep until untilNs (CLOCK_MONOTONIC; INT64_MAX for no limit),
   // the way every platform waits: lets the audio go when that is due and the wait has room for it
-  // (letting go takes a few milliseconds, which must never make a pause end late), and returns
-  // when the wait must wake at the latest, so that the audio goes in time.
+  // (RestFor), and returns when the wait must wake at the latest, so that the audio goes in time.
   int64_t RestDuringWait(int64_t nowNs, int64_t untilNs);
 };
 

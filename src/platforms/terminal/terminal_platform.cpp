@@ -552,7 +552,8 @@ std::optional<KeyCode> TerminalPlatform::readKey(int64_t deadlineNs) {
         // The audio is let go a while after the last sound (the speaker says when); never while a
         // key sequence is arriving, whose wait an early wake-up would cut short.
         if (audio_) wait.WakeBy(audio_->RestDuringWait(wait.nowNs(), wait.wakeNs()));
-        waitMs = wait.timeoutMs();
+        // From now: letting the audio go took a while.
+        waitMs = wait.timeoutMs(MonotonicNs());
         break;
     }
     const Read read = ReadTerminal(waitMs);

@@ -8,15 +8,13 @@
 
 #include <cerrno>
 
-#include "platforms/host/signal_wake.h"
-
 namespace korvalen::console {
 
-SignalWakeEvent::SignalWakeEvent() {
+SignalWakeEvent::SignalWakeEvent(PlatformHost& host) : host_(host) {
   const Uint32 type = SDL_RegisterEvents(1);
   if (type != static_cast<Uint32>(-1)) type_ = type;
   int ends[2];
-  if (SignalWakeFd() < 0 || type_ == 0 || pipe2(ends, O_CLOEXEC) != 0) return;
+  if (host_.SignalWakeFd() < 0 || type_ == 0 || pipe2(ends, O_CLOEXEC) != 0) return;
   stopRead_ = ends[0];
   stopWrite_ = ends[1];
   sigset_t all;
@@ -37,7 +35,7 @@ SignalWakeEvent::~SignalWakeEvent() {
 
 void SignalWakeEvent::Run() {
   for (;;) {
-    pollfd fds[2] = {{SignalWakeFd(), POLLIN, 0}, {stopRead_, POLLIN, 0}};
+    pollfd fds[2] = {{host_.SignalWakeFd(), POLLIN, 0}, {stopRead_, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
@@ -46,7 +44,7 @@ void SignalWakeEvent::Run() {
     if (fds[0].revents & POLLIN) {
       // The flags are set before the byte is written: the game's thread looks at them when the
       // event wakes it.
-      DrainSignalWake();
+      host_.DrainSignalWake();
       SDL_Event event{};
       event.type = type_;
       SDL_PushEvent(&event);

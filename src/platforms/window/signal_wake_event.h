@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The exit signals as SDL events. The window waits in SDL's event queue, not on a file, so a small
-// thread sleeps on the signals' self-pipe (platforms/host/signal_wake.h) and pushes an event of its
-// own type whenever a signal writes to it: the wait wakes for a signal at once and at no other
+// thread sleeps on the program's signal self-pipe (console/platform_host.h) and pushes an event of
+// its own type whenever a signal writes to it: the wait wakes for a signal at once and at no other
 // time.
 #pragma once
 
@@ -9,13 +9,15 @@
 
 #include <thread>
 
+#include "console/platform_host.h"
+
 namespace korvalen::console {
 
 class SignalWakeEvent {
  public:
   // Starts the thread, with every signal blocked in it so they all reach the game's own thread.
   // Call after SDL's events are started.
-  SignalWakeEvent();
+  explicit SignalWakeEvent(PlatformHost& host);
   // Stops the thread and waits for it.
   ~SignalWakeEvent();
   SignalWakeEvent(const SignalWakeEvent&) = delete;
@@ -29,6 +31,7 @@ class SignalWakeEvent {
  private:
   void Run();
 
+  PlatformHost& host_;
   Uint32 type_ = 0;
   int stopRead_ = -1;
   int stopWrite_ = -1;

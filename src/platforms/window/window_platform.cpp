@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window platform: SDL2 video for the picture and the keys; the clock comes from
-// platforms/clock/, the signals and other programs from platforms/host/, the speaker from the
-// program. The only file that opens SDL's video.
+// platforms/clock/, the signals and other programs from the program's host (console/
+// platform_host.h), the speaker from the program. The only file that opens SDL's video.
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -26,10 +27,6 @@
 #include "console/program_end.h"
 #include "platforms/clock/monotonic_clock.h"
 #include "platforms/clock/wait_planner.h"
-#include "platforms/host/child_program.h"
-#include "platforms/host/exit_signals.h"
-#include "platforms/host/restore_actions.h"
-#include "platforms/host/signal_wake.h"
 #include "platforms/vga/picture_fit.h"
 #include "platforms/window/window_icon.h"
 #include "platforms/window/window_platform_impl.h"
@@ -260,6 +257,9 @@ WindowPlatform::~WindowPlatform() {
 
 WindowPlatform::WindowPlatform(const WindowOptions& options, std::unique_ptr<Speaker> speaker)
     : options_(options),
+      host_(options.host != nullptr
+                ? *options.host
+                : throw std::logic_error("the window needs its program's host")),
       audio_(std::move(speaker)),
       pixels_(static_cast<size_t>(kTextWidthPx) * kTextHeightPx, 0) {
   // The game reads its signals itself; SDL's handlers would turn them into events. Set before any
@@ -332,11 +332,11 @@ WindowPlatform::WindowPlatform(const WindowOptions& options, std::unique_ptr<Spe
     xPut_ = XPut::Open(info.info.x11.display, info.info.x11.window);
     xSize_ = XSize::Open(info.info.x11.display, info.info.x11.window);
   }
-  if (displayFd_ < 0) wake_ = std::make_unique<SignalWakeEvent>();
+  if (displayFd_ < 0) wake_ = std::make_unique<SignalWakeEvent>(host_);
 
-  ClearPendingExitSignal();
-  InstallExitSignalHandlers();
-  RestoreAtExit([](void* self) { static_cast<WindowPlatform*>(self)->Restore(); }, this);
+  host_.ClearPendingExitSignal();
+  host_.InstallExitSignalHandlers();
+  host_.RestoreAtExit([](void* self) { static_cast<WindowPlatform*>(self)->Restore(); }, this);
   clock_.Start(MonotonicNs(), TestClockSpeed(std::getenv(kTestClockSpeedVariable)));
   startNs_ = MonotonicNs();
   // Black until the game shows its first screen.
@@ -349,7 +349,7 @@ void WindowPlatform::Restore() {
   wake_.reset();
   if (open_) {
     open_ = false;
-    RemoveExitSignalHandlers();
+    host_.RemoveExitSignalHandlers();
     if (displayGone_) {
       // With its display gone, SDL would wait forever for the display's answer to closing the
       // window: the process ends now anyway, and takes the window and the device with it.
@@ -357,7 +357,7 @@ void WindowPlatform::Restore() {
       gKeptToTheEnd = audio_.release();
       gDrawingKeptToTheEnd = xPut_.release();  // no display is left to free its context with
       xSize_.reset();
-      CancelRestoreAtExit(this);
+      host_.CancelRestoreAtExit(this);
       return;
     }
     if (xPut_) xPut_->Close();
@@ -370,7 +370,7 @@ void WindowPlatform::Restore() {
   // The speaker ends only SDL's audio; what is left of SDL ends with the window.
   audio_.reset();
   if (!displayGone_) SDL_Quit();
-  CancelRestoreAtExit(this);
+  host_.CancelRestoreAtExit(this);
 }
 
 void WindowPlatform::show(const ScreenImage& cells, const CursorState& cursor) {
@@ -632,7 +632,7 @@ void WindowPlatform::Handle(const SDL_Event& event) {
 std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
   WaitPlanner wait(clock_, deadlineNs);
   for (;;) {
-    ThrowIfExitSignalled();
+    if (const int sig = host_.PendingExitSignal(); sig != 0) throw SignalExit{sig};
     if (!pending_.empty()) {
       const KeyCode key = pending_.front();
       pending_.pop_front();
@@ -649,7 +649,8 @@ std::optional<KeyCode> WindowPlatform::readKey(int64_t deadlineNs) {
     // says when); the wait wakes for that moment.
     if (audio_) wait.WakeBy(audio_->RestDuringWait(wait.nowNs(), wait.wakeNs()));
     SDL_Event event;
-    if (WaitForEvent(event, wait.timeoutMs())) {
+    // From now: letting the audio go took a while.
+    if (WaitForEvent(event, wait.timeoutMs(MonotonicNs()))) {
       Handle(event);
       while (SDL_PollEvent(&event) == 1) Handle(event);
       std::vector<KeyCode> keys;
@@ -670,7 +671,7 @@ bool WindowPlatform::WaitForEvent(SDL_Event& event, int timeoutMs) {
     return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
   };
   if (take()) return true;
-  const int signals = SignalWakeFd();
+  const int signals = host_.SignalWakeFd();
   pollfd fds[2] = {{displayFd_, POLLIN, 0}, {signals, POLLIN, 0}};
   if (poll(fds, signals >= 0 ? 2 : 1, timeoutMs) < 0) return false;  // a signal: looked at next
   // The display has gone (its server ended, the connection broke): as good as a hang-up.
@@ -678,7 +679,7 @@ bool WindowPlatform::WaitForEvent(SDL_Event& event, int timeoutMs) {
     displayGone_ = true;
     throw SignalExit{SIGHUP};
   }
-  if (fds[1].revents & POLLIN) DrainSignalWake();  // the flags are looked at next
+  if (fds[1].revents & POLLIN) host_.DrainSignalWake();  // the flags are looked at next
   // Nothing came from the display (a blink's edge, a deadline, a signal): nothing to take.
   if ((fds[0].revents & POLLIN) == 0) return false;
   return take();
@@ -690,7 +691,7 @@ void WindowPlatform::speaker(uint32_t freqHz, int64_t atNs) {
 
 bool WindowPlatform::runProgram(const std::string& name) {
   // The other program opens a window of its own, with pixels of the same shape.
-  const auto program = ChildProgram::Find(
+  const auto program = host_.FindProgram(
       name, {options_.squarePixels ? "--window=square" : "--window"},
       {std::string(kWindowPlaceVariable) + "=" + PlaceText(window_, fullScreen_)});
   if (!program) return false;

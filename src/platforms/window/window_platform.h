@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/platform.h"
+#include "console/platform_host.h"
 #include "platforms/speaker/speaker.h"
 
 namespace korvalen::console {
@@ -15,6 +16,8 @@ namespace korvalen::console {
 struct WindowOptions {
   bool squarePixels = false;  // true: the picture keeps 720:400 instead of the CRT's 4:3
   std::string title = "Korvalen";
+  // The program's signals, restore actions and other programs (console/platform_host.h): required.
+  PlatformHost* host = nullptr;
 };
 
 // Opens the window on the desktop ($DISPLAY or $WAYLAND_DISPLAY, or whichever video driver SDL is

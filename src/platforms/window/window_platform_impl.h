@@ -80,6 +80,7 @@ class WindowPlatform final : public Platform {
 
   bool open_ = false;
   WindowOptions options_;
+  PlatformHost& host_;
   std::unique_ptr<Speaker> audio_;
   SDL_Window* window_ = nullptr;
   PictureScaler scaler_;

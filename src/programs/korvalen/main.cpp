@@ -14,8 +14,8 @@
 #include "game/play/startup.h"
 #include "platforms/choice/platform_choice.h"
 
-#ifdef KORVALEN_HAVE_AUDIO
-#include "platforms/audio/audio_speaker.h"
+#ifdef KORVALEN_HAVE_SDL_MODULE
+#include "platforms/sdl_loader/sdl_loader.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -28,10 +28,16 @@ int main(int argc, char** argv) {
     std::unique_ptr<korvalen::console::Platform> platform;
     outcome = korvalen::RunKorvalen(
         [&]() -> korvalen::console::Platform& {
-          // The speaker on the sound card: its audio starts with the first sound.
+          // The speaker on the sound card, from the SDL module: its audio starts with the first
+          // sound. A game that starts with the sound on loads the module while the title waits
+          // for a key, so the first sound finds it there; one with the sound off loads it only
+          // if a sound comes after all (the sound switched on), and never maps SDL otherwise.
           std::unique_ptr<korvalen::console::Speaker> speaker;
-#ifdef KORVALEN_HAVE_AUDIO
-          speaker = std::make_unique<korvalen::console::AudioSpeaker>();
+#ifdef KORVALEN_HAVE_SDL_MODULE
+          const bool soundAtStart =
+              korvalen::ScanOptions(korvalen::CommandLineText(choice.rest)).soundMode !=
+              korvalen::SoundMode::kOff;
+          speaker = korvalen::console::MakeModuleSpeaker(soundAtStart);
 #endif
           platform = korvalen::console::OpenPlatform(choice, {}, std::move(speaker));
           return *platform;
