@@ -398,8 +398,9 @@ TEST(WindowWithoutDisplay, IsANoticeThatSaysWhy) {
       unsetenv("XDG_RUNTIME_DIR");
       unsetenv("SDL_VIDEODRIVER");
       setenv("SDL_AUDIODRIVER", "dummy", 1);
-      // In the sanitizer build: what the libraries under SDL keep to the end is not the game's.
-      setenv("LSAN_OPTIONS", "suppressions=" KORVALEN_LSAN_SUPPRESSIONS, 1);
+      // In the sanitizer build: what the libraries under SDL keep to the end is not the game's,
+      // and the suppressions used are not told on the standard error this test reads.
+      setenv("LSAN_OPTIONS", "suppressions=" KORVALEN_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
       for (const auto& [name, value] : c.env) setenv(name.c_str(), value.c_str(), 1);
       const int null = open("/dev/null", O_RDWR);
       dup2(null, STDIN_FILENO);
