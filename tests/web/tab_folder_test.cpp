@@ -35,9 +35,11 @@ TEST(Sha256Test, GivesTheHashesOfTheStandard) {
 }
 
 std::vector<uint8_t> Bank(int count, uint8_t fill) {
-  std::vector<uint8_t> bank;
-  console::AppendLe16(bank, static_cast<uint16_t>(count));
-  bank.resize(2 + static_cast<size_t>(count) * kRecordSize, fill);
+  // Made whole, then its count written little-endian: GCC 12 warns falsely (-Warray-bounds) of a
+  // vector of two bytes resized.
+  std::vector<uint8_t> bank(2 + static_cast<size_t>(count) * kRecordSize, fill);
+  bank[0] = static_cast<uint8_t>(count & 0xFF);
+  bank[1] = static_cast<uint8_t>((count >> 8) & 0xFF);
   return bank;
 }
 
