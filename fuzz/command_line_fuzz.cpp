@@ -121,7 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (options.nameTooLong) {
     Check(outcome.status == kStatusCommandLine && !played);
     Check(platform.TextAt(1, 1, 46) == kCommandLineError);
-    Check(outcome.errors == std::string(kCommandLineError) + "\n");
+    // The rules' line first, then the reason: the name as taken, its length and the limit.
+    Check(outcome.errors.starts_with(std::string(kCommandLineError) + "\n"));
+    Check(outcome.errors.find("at most 9") != std::string::npos);
   } else {
     if (outcome.status != 0 || !played) std::fprintf(stderr, "%s", outcome.errors.c_str());
     Check(outcome.status == 0 && played && outcome.errors.empty());
