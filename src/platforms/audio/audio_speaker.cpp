@@ -9,6 +9,7 @@
 #include <atomic>
 #include <span>
 
+#include "platforms/audio/sdl_quiet.h"
 #include "platforms/speaker/square_wave.h"
 
 namespace korvalen::console {
@@ -19,30 +20,6 @@ constexpr int kRateHz = 44100;
 // tone reaches the stream 11.6 ms after it was set. (SDL 2.26 overruns its own buffer with sizes
 // that are not a power of two.)
 constexpr int kBufferSamples = 256;
-
-// While alive, whatever SDL and the sound libraries below it print to stderr goes nowhere.
-class QuietStderr {
- public:
-  QuietStderr() {
-    saved_ = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStderr() {
-    if (saved_ >= 0) {
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-    }
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
-void NoLog(void*, int, SDL_LogPriority, const char*) {}
 }  // namespace
 
 struct AudioSpeaker::Impl {
@@ -77,7 +54,7 @@ struct AudioSpeaker::Impl {
     if (!subsystem) {
       // A terminal program reads its signals itself; SDL's handlers would turn them into events.
       SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-      SDL_LogSetOutputFunction(NoLog, nullptr);
+      SilenceSdlLog();
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
       subsystem = true;
     }

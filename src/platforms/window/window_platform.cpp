@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "console/program_end.h"
+#include "platforms/audio/sdl_quiet.h"
 #include "platforms/clock/monotonic_clock.h"
 #include "platforms/clock/wait_planner.h"
 #include "platforms/vga/picture_fit.h"
@@ -108,31 +109,6 @@ std::string PlaceText(SDL_Window* window, bool full) {
   return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," +
          std::to_string(height) + (full ? ",full" : "");
 }
-
-// While alive, whatever SDL and the libraries below it (Xlib, libwayland) print to stderr goes
-// nowhere: the player reads the game's own notice, not theirs beside it.
-class QuietStderr {
- public:
-  QuietStderr() {
-    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStderr() {
-    if (saved_ >= 0) {
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-    }
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
-void NoLog(void*, int, SDL_LogPriority, const char*) {}
 
 // Whether something listens at a local socket: an empty string when a connection was made, else
 // the system's reason. `abstractToo`: the abstract socket of the same name is tried first, as X
@@ -274,7 +250,7 @@ WindowPlatform::WindowPlatform(const WindowOptions& options, std::unique_ptr<Spe
   // context takes to set up, no driver threads wake with it, and a blinking line sends the pixels
   // it changes, not a frame.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_LogSetOutputFunction(NoLog, nullptr);
+  SilenceSdlLog();
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool driverAsked = asked != nullptr && asked[0] != '\0';
   {
